@@ -135,9 +135,15 @@ FocusScope {
             }
         }
 
-        Repeater {
-            model: menu.entries.filter(entry => entry.key !== "signOut")
-            delegate: entryRow
+        // The entries sit in positioners, not in the layout: they are made
+        // again with each change of the account, and a layout keeps a
+        // destroyed child until it is next polished.
+        Column {
+            Layout.fillWidth: true
+            Repeater {
+                model: menu.entries.filter(entry => entry.key !== "signOut")
+                delegate: entryRow
+            }
         }
 
         Item {
@@ -154,9 +160,12 @@ FocusScope {
             }
         }
 
-        Repeater {
-            model: menu.entries.filter(entry => entry.key === "signOut")
-            delegate: entryRow
+        Column {
+            Layout.fillWidth: true
+            Repeater {
+                model: menu.entries.filter(entry => entry.key === "signOut")
+                delegate: entryRow
+            }
         }
 
         // Why Sign Out did not go on, under the entry the user chose.
@@ -184,7 +193,9 @@ FocusScope {
             id: entry
             required property var modelData
             objectName: "accountItem:" + modelData.key
-            Layout.fillWidth: true
+            // A positioner skips a child with no width: an entry takes its
+            // own width until its column has one from the layout.
+            width: parent && parent.width > 0 ? parent.width : implicitWidth
             implicitHeight: 30
             hoverEnabled: true
             focusPolicy: Qt.NoFocus
