@@ -123,6 +123,13 @@ sqlite3* LocalNotesStore::connection() {
             refuse("Cannot open local notes. Check this computer's storage permissions.");
         refuse("Cannot open the local library. Your existing notes have been kept.");
     }
+    // SQLite opens a file this process may not write read-only, and the
+    // first statement on a library kept in write-ahead mode would then make
+    // its log and shared memory beside it. A refused open changes nothing.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        refuse("Cannot open local notes. Check this computer's storage permissions.");
+    }
     if (::chmod(nativePath.constData(), 0600) != 0) {
         sqlite3_close_v2(db);
         refuse("Cannot protect the local notes file.");

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +146,50 @@ TEST_F(LibraryDatabaseTest, aFailedSchemaStepLeavesTheLibraryAtItsVersionAndTheN
     }
     EXPECT_NO_THROW(store->open());
     EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
+}
+
+// A library kept in write-ahead mode, read-only to its owner, opened by the
+// application's writer as that owner: SQLite opens such a file read-only,
+// and reading it would make the log and shared memory beside it. Run as
+// root, the writer drops to `nobody`, for whom the file's mode holds.
+TEST_F(LibraryDatabaseTest, aLibraryItsOwnerMayNotWriteIsRefusedWithNothingMadeBesideIt) {
+    TempFolder other;
+    const QString local = libraryAt(other, 5, "CREATE TABLE keep (x)");
+    const QString file = local + QStringLiteral("/notes.sqlite3");
+    RawDatabase(file).exec("PRAGMA journal_mode=WAL");
+    ASSERT_EQ(QDir(local).entryList(QDir::Files), QStringList{QStringLiteral("notes.sqlite3")});
+    // The writer runs from the folder, where any user may run it, with no
+    // leak check of its own.
+    const QString writer = other.file(QStringLiteral("writer"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STORE_CRASH_WRITER), writer));
+    QStringList command{writer, local, QStringLiteral("--serve")};
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) VELLORA_SKIP_MISSING("a user named nobody");
+        for (const QString& path : {local, file})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        command = QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                              QStringLiteral("--clear-groups")}
+                  + command;
+        command.prepend(QStringLiteral("setpriv"));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(other.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0400), 0);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("LSAN_OPTIONS"));
+    process.setProcessEnvironment(environment);
+    process.start(command.takeFirst(), command);
+    // Nothing to save: a writer that opens the library leaves at once.
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30'000)) << process.errorString().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().trimmed(),
+              QByteArray("refused Cannot open local notes. Check this computer's storage permissions."))
+        << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(local).entryList(QDir::Files), QStringList{QStringLiteral("notes.sqlite3")});
+    EXPECT_EQ(modeOf(file), mode_t(0400)) << "a refused open changes nothing";
 }
 
 struct FileCase : test::NamedCase {
