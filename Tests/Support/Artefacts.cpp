@@ -63,4 +63,25 @@ bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view
     return saveArtefact(image, area, view, appearance);
 }
 
+namespace {
+
+void saveInFirstAppearances(QQuickWindow* window, const QString& area, const QString& view, std::size_t count) {
+    for (std::size_t index = 0; index < count; ++index) {
+        const ArtefactAppearance& appearance = artefactAppearances()[index];
+        appearance.apply();
+        saveArtefact(window, area, view, appearance);
+    }
+    artefactAppearances().front().apply();
+}
+
+} // namespace
+
+void saveArtefactsInEveryAppearance(QQuickWindow* window, const QString& area, const QString& view) {
+    saveInFirstAppearances(window, area, view, artefactAppearances().size());
+}
+
+void saveArtefactsLightAndDark(QQuickWindow* window, const QString& area, const QString& view) {
+    saveInFirstAppearances(window, area, view, 2);
+}
+
 } // namespace vellora::test

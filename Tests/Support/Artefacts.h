@@ -37,4 +37,9 @@ QImage renderedWindow(QQuickWindow* window);
 bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 bool saveArtefact(const QImage& image, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 
+// Saves the window in every appearance, or in light and dark only, then
+// gives the process the first appearance back.
+void saveArtefactsInEveryAppearance(QQuickWindow* window, const QString& area, const QString& view);
+void saveArtefactsLightAndDark(QQuickWindow* window, const QString& area, const QString& view);
+
 } // namespace vellora::test

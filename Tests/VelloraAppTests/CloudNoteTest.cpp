@@ -81,11 +81,7 @@ TEST_F(CloudNoteFromTheMenu, ALostAnswerIsSaidInTheOpenNoteAndItsRetryKeepsTheKe
               QStringLiteral("The new note\u2019s creation is not confirmed"));
     ASSERT_EQ(creations().size(), 1u);
     ASSERT_EQ(cloudNotes.notes().size(), 2u) << "the service made it";
-    for (const ArtefactAppearance& appearance : artefactAppearances()) {
-        appearance.apply();
-        saveArtefact(window, QStringLiteral("library"), QStringLiteral("editor-new-note-unconfirmed"), appearance);
-    }
-    artefactAppearances().front().apply();
+    saveArtefactsInEveryAppearance(window, QStringLiteral("library"), QStringLiteral("editor-new-note-unconfirmed"));
 
     // Try Again: the same key, so the service answers with the note it made.
     settleLayout(window);

@@ -48,6 +48,16 @@ protected:
         type(text);
     }
 
+    // Ada signs in from the focused e-mail field with the code the service
+    // sent her.
+    void signInByCode() {
+        type(u"ada@example.com"_s);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
+        type(u"123456"_s);
+        key(Qt::Key_Return);
+    }
+
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
         QCoreApplication::processEvents();
@@ -102,11 +112,7 @@ TEST_F(AccountRoads, AKeystrokeAfterARefusedSaveKeepsTheSignInNoticeUntilTheUser
     ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
     settleLayout(window);
     ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
-    type(u"ada@example.com"_s);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
-    type(u"123456"_s);
-    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(signInByCode());
     ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn() && !model->needsSignIn() && !model->busy(); }));
 
     // The draft is intact, and Save Now now sends it.
@@ -166,11 +172,7 @@ TEST_F(AccountRoads, TheSignInMethodsAreReadOnceEachTimeTheSignInCardShows) {
     test::runEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(reads(), 1u) << "the landing";
 
-    type(u"ada@example.com"_s);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
-    type(u"123456"_s);
-    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(signInByCode());
     ASSERT_TRUE(waitUntil([&] { return model->sessionConfirmed() && shown(u"accountRow"_s) && !model->busy(); }));
     test::runEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(reads(), 1u) << "signing in";
@@ -198,11 +200,7 @@ TEST_F(AccountRoads, TheFirstSignInFromTheLocalLibraryReadsTheMethodsOnce) {
     ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
     settleLayout(window);
     ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
-    type(u"ada@example.com"_s);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
-    type(u"123456"_s);
-    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(signInByCode());
     ASSERT_TRUE(
         waitUntil([&] { return !model->isLocal() && model->sessionConfirmed() && shown(u"accountRow"_s) && !model->busy(); }));
     test::runEventsFor(std::chrono::milliseconds(800));

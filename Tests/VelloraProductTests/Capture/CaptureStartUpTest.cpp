@@ -237,14 +237,7 @@ TEST_F(CaptureStartUp, WithoutAMicrophoneThePageSaysNoneWasFound) {
 }
 
 TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecordingWaits) {
-    helperPath = folder.file(u"libexec/whisper-cli"_s);
-    QDir().mkpath(QFileInfo(helperPath).path());
-    ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
-    installModel();
-    // The helper is checked when the model is made, then taken away.
-    (void)notes();
-    ASSERT_TRUE(QFile::remove(helperPath));
-    load();
+    ASSERT_NO_FATAL_FAILURE(loadWithoutTheHelper(u"libexec/whisper-cli"_s));
     ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); })) << voice().modelStatus().toStdString();
     const QString missing = voice().helperMissingSentence();
     EXPECT_TRUE(missing.contains(u"libexec/vellora/whisper-cli"_s));

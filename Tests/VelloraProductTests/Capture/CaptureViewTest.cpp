@@ -331,11 +331,7 @@ TEST_F(CaptureWindow, CloudFromTheRunsMenuWithoutASavedAccountShowsTheSignInLand
     EXPECT_EQ(notes.message(), QString()) << "no notice stands in for the way on";
     ASSERT_TRUE(waitUntil([&] { return shown(u"signInCard"_s); }));
     settle();
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"capture"_s, u"runs-cloud-without-account"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"capture"_s, u"runs-cloud-without-account"_s);
 }
 
 // The runs menu marks where sessions run and nothing else: the row already

@@ -174,11 +174,7 @@ TEST_F(RecordingThroughTheWindow, RecordOnAHeldLibrarySaysOnceThatItDidNotStart)
         << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
     settle();
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"capture"_s, u"record-held-library"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"capture"_s, u"record-held-library"_s);
     const QString sentence = u"Another program is using the local library. Try again when the library is free."_s;
     const auto text = [&](const QString& name) { return shown(name) ? item(name)->property("text").toString() : QString(); };
     EXPECT_EQ(text(u"recordHeading"_s), u"The recording did not start"_s);
@@ -249,14 +245,7 @@ TEST_F(RecordingThroughTheWindow, AudioThatComesBackEndsTheSilentMicrophoneSente
 // recording waits for the helper, and the panel, the sessions list, the
 // badge and its page all name the helper, each once.
 TEST_F(RecordingThroughTheWindow, ARecordingWaitingForTheMissingHelperSaysSoOnceEverywhere) {
-    helperPath = folder.file(u"libexec/vellora/whisper-cli"_s);
-    QDir().mkpath(QFileInfo(helperPath).path());
-    ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
-    installModel();
-    // The helper is checked when the model is made, then taken away.
-    (void)notes();
-    ASSERT_TRUE(QFile::remove(helperPath));
-    load();
+    ASSERT_NO_FATAL_FAILURE(loadWithoutTheHelper(u"libexec/vellora/whisper-cli"_s));
     ASSERT_TRUE(waitUntil([&] { return voice().helperMissing(); })) << voice().modelStatus().toStdString();
     startByKey();
     feed(1.0);

@@ -13,6 +13,9 @@
 #include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -59,6 +62,18 @@ protected:
         controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(notes()); });
         ASSERT_NE(loadMainWindow(*this, *view), nullptr);
+    }
+    // The window loads with the model installed and the transcription
+    // helper gone: the helper at `path` below the test's folder is there
+    // when the model is made (which checks it), then taken away.
+    void loadWithoutTheHelper(const QString& path) {
+        helperPath = folder.file(path);
+        QDir().mkpath(QFileInfo(helperPath).path());
+        ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
+        installModel();
+        (void)notes();
+        ASSERT_TRUE(QFile::remove(helperPath));
+        load();
     }
     // The window goes (its warnings fail the test), then its controller and view.
     void closeWindow() {

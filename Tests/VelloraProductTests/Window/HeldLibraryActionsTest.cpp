@@ -83,11 +83,7 @@ TEST_P(HeldLibraryActions, SayWhatDidNotHappenAndLandOnTheNextClick) {
     EXPECT_EQ(banner("message"), heldSentence);
     EXPECT_TRUE(shown(QString::fromLatin1(row.button))) << "the note stays open, as it was";
     EXPECT_EQ(notes.selectionText(), note.id);
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"window"_s, u"held-"_s + QString::fromLatin1(row.name), appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-"_s + QString::fromLatin1(row.name));
     other.release();
     EXPECT_EQ(shows(stored(note.id), row.field), !row.landed) << "after the release the file holds the note as it was";
 
@@ -157,11 +153,7 @@ TEST_F(HeldLibraryWindow, ANewNoteOnTheNotesPageSaysItWasNotCreatedAndTriesAgain
     EXPECT_EQ(shownBanner->property("title").toString(), u"Couldn\u2019t create the note"_s);
     EXPECT_EQ(shownBanner->property("message").toString(), heldSentence);
     EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Try Again"_s);
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"window"_s, u"held-new-note-list"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-new-note-list"_s);
     other.release();
     click(u"libraryBannerButton"_s);
     ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 2 && shown(u"noteTitle"_s); }));
@@ -187,11 +179,7 @@ TEST_F(HeldLibraryWindow, APinRefusedOnOneNoteStaysOffAnother) {
     settleLayout(window);
     EXPECT_EQ(banner("title"), u"Couldn\u2019t pin this note"_s);
     EXPECT_EQ(banner("message"), u"Save this draft before changing its pin."_s);
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"window"_s, u"held-pin-refused"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-pin-refused"_s);
 
     click(u"recent:"_s + noteB.id);
     ASSERT_TRUE(waitUntil([&] { return notes.selectionText() == noteB.id && shown(u"saveState"_s); }));
@@ -219,11 +207,7 @@ TEST_F(HeldLibraryWindow, ALibraryHeldAtTheStartSaysSoWithoutAKeptEdit) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("title").toString(), u"Notes could not be loaded"_s);
     EXPECT_EQ(empty->property("message").toString(), heldSentence);
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"window"_s, u"held-at-start"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-at-start"_s);
     other.release();
     click(u"emptyRefresh"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + note.id); }));

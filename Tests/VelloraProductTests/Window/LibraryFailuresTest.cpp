@@ -53,11 +53,7 @@ TEST_F(LibraryFailures, AFailedFirstLoadSaysSoWithRefreshAndNeverAnEmptyLibrary)
     EXPECT_FALSE(shown(u"emptyNewNote"_s)) << "nothing says the library is empty";
     EXPECT_FALSE(shown(u"emptyNewSession"_s));
     EXPECT_FALSE(shown(u"libraryBanner"_s)) << "the sentence is said once";
-    for (const ArtefactAppearance& appearance : artefactAppearances()) {
-        appearance.apply();
-        saveArtefact(window, u"library"_s, u"could-not-load"_s, appearance);
-    }
-    artefactAppearances().front().apply();
+    saveArtefactsInEveryAppearance(window, u"library"_s, u"could-not-load"_s);
 
     // The service is back: Refresh lists the library, on the page and in the sidebar.
     click(u"emptyRefresh"_s);
@@ -79,11 +75,7 @@ TEST_F(LibraryFailures, AFirstLoadWhoseConnectionDropsSaysNotesCouldNotBeReached
     settleLayout(window);
     EXPECT_EQ(textOf(u"libraryEmptyState"_s, "title"), u"Notes could not be loaded"_s);
     EXPECT_EQ(textOf(u"libraryEmptyState"_s, "message"), u"Cannot reach Notes. Check your connection, then choose Refresh."_s);
-    for (const ArtefactAppearance& appearance : artefactAppearances()) {
-        appearance.apply();
-        saveArtefact(window, u"library"_s, u"could-not-reach"_s, appearance);
-    }
-    artefactAppearances().front().apply();
+    saveArtefactsInEveryAppearance(window, u"library"_s, u"could-not-reach"_s);
     click(u"emptyRefresh"_s);
     ASSERT_TRUE(waitUntil([&] { return showsTheLibrary(); }));
 }

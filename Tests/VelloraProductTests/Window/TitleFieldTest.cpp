@@ -39,11 +39,7 @@ TEST_F(TitleField, ANewNotesUntitledGivesWayToTheFirstWordsTyped) {
     type(u"Markdown test"_s);
     EXPECT_EQ(title(), u"Markdown test"_s);
     ASSERT_TRUE(waitUntil([&] { return storedTitle(id) == u"Markdown test"_s; })) << storedTitle(id).toStdString();
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        saveArtefact(window, u"window"_s, u"title-typed"_s, appearance);
-    }
-    artefactAppearances()[0].apply();
+    saveArtefactsLightAndDark(window, u"window"_s, u"title-typed"_s);
 
     // Only the first time: a later click places the caret as usual.
     click(u"noteBody"_s);
