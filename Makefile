@@ -11,9 +11,6 @@ RUNTIME_DIR := $(CURDIR)/build/runtime
 setup:
 	./scripts/setup
 
-build/dev/build.ninja: CMakeLists.txt CMakePresets.json
-	cmake --preset dev -DVELLORA_ONLY=
-
 run: setup
 	cmake --preset dev -DVELLORA_ONLY=
 	cmake --build build/dev -j$(JOBS) --target vellora

@@ -13,16 +13,66 @@ if(VELLORA_WARNINGS_AS_ERRORS)
     target_compile_options(vellora_strict INTERFACE -Werror)
 endif()
 
+# The test preset builds the project's libraries shared: linked statically,
+# with the sanitizers' data, every test program carried the whole product and
+# its link took gigabytes of memory. The release build stays static, and so
+# does the bench preset's, whose start-up is measured as the installed
+# program's (loading the shared libraries adds to it).
+option(VELLORA_SHARED_LIBS "Build the project's libraries shared (test builds)" OFF)
+if(VELLORA_SHARED_LIBS)
+    set(VELLORA_LIBRARY_KIND SHARED)
+else()
+    set(VELLORA_LIBRARY_KIND STATIC)
+endif()
+
+# A shared library of ours compiles as it does static (no export macro is
+# used), so that the compiler cache serves both builds.
+function(vellora_library_settings target)
+    if(VELLORA_SHARED_LIBS)
+        set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+    endif()
+endfunction()
+
+# vellora_add_qml_library(<target> URI <uri>)
+# The backing library of a QML module, made before its qt_add_qml_module.
+# Shared, its plugin stays static, made here: the programs import the plugins
+# (Q_IMPORT_QML_PLUGIN), so the module's types are registered once, from the
+# one library that holds them.
+function(vellora_add_qml_library target)
+    cmake_parse_arguments(ARG "" "URI" "" ${ARGN})
+    qt_add_library(${target} ${VELLORA_LIBRARY_KIND})
+    vellora_library_settings(${target})
+    if(VELLORA_SHARED_LIBS)
+        string(REPLACE "." "_" class "${ARG_URI}")
+        qt_add_plugin(${target}plugin STATIC PLUGIN_TYPE qml_plugin CLASS_NAME ${class}Plugin)
+    endif()
+endfunction()
+
+# vellora_program_links(<var> <plugin>...)
+# The QML plugins as items of a library's PUBLIC links: every program that
+# links the library links them. A shared library passes them on without
+# holding them: a static plugin in a shared library and in the program would
+# register its module twice.
+function(vellora_program_links var)
+    set(items ${ARGN})
+    if(VELLORA_SHARED_LIBS)
+        list(TRANSFORM items REPLACE "^(.+)$" "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:\\1>")
+    endif()
+    set(${var} "${items}" PARENT_SCOPE)
+endfunction()
+
 # vellora_add_module(<Name> SOURCES ... [DEPS <link items>] [ALIAS <ns::name>])
-# Adds the static library Vellora<Name> (alias Vellora::<Name>) whose includes
-# are written from Sources/ (or from the folder above for the SDK).
+# Adds the library Vellora<Name> (alias Vellora::<Name>; static, or shared
+# with VELLORA_SHARED_LIBS) whose includes are written from Sources/ (or from
+# the folder above for the SDK).
 function(vellora_add_module name)
     cmake_parse_arguments(ARG "" "TARGET;ALIAS;INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
     set(target Vellora${name})
     if(ARG_TARGET)
         set(target ${ARG_TARGET})
     endif()
-    add_library(${target} STATIC ${ARG_SOURCES})
+    add_library(${target} ${VELLORA_LIBRARY_KIND} ${ARG_SOURCES})
+    vellora_library_settings(${target})
     if(ARG_ALIAS)
         add_library(${ARG_ALIAS} ALIAS ${target})
     else()
