@@ -11,6 +11,7 @@
 #include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "EditorViews.h"
+#include "EventWait.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "SavedEdit.h"
@@ -18,6 +19,8 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraProduct/Presenters/Library/LibraryListModel.h"
 #include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
+#include "VelloraProduct/Presenters/Library/EditorPageState.h"
+#include "VelloraProduct/Presenters/Library/MarkdownTextController.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
@@ -243,6 +246,11 @@ public:
             m_edit->setProperty("text", m_text);
         }
         m_window.show();
+        // A long text reaches the editor's view in pieces: the keys are
+        // measured once all of it is in.
+        if (auto* controller = root->property("controller").value<vellora::MarkdownTextController*>())
+            bench::waitUntil(controller, &vellora::MarkdownTextController::loadingChanged,
+                             [controller] { return !controller->loading(); });
         m_edit->forceActiveFocus();
         m_edit->setProperty("cursorPosition", m_text.size() / 2);
         m_window.grabWindow();
