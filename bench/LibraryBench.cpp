@@ -11,7 +11,6 @@
 #include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "EditorViews.h"
-#include "EventWait.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "SavedEdit.h"
@@ -249,8 +248,7 @@ public:
         // A long text reaches the editor's view in pieces: the keys are
         // measured once all of it is in.
         if (auto* controller = root->property("controller").value<vellora::MarkdownTextController*>())
-            bench::waitUntil(controller, &vellora::MarkdownTextController::loadingChanged,
-                             [controller] { return !controller->loading(); });
+            while (controller->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_edit->forceActiveFocus();
         m_edit->setProperty("cursorPosition", m_text.size() / 2);
         m_window.grabWindow();
