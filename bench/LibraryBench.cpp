@@ -272,7 +272,13 @@ public:
 private:
     qsizetype length() const { return m_edit->property("length").toInt(); }
     void key(int code, const QString& typed) {
-        // Two windows take turns: the one typed into holds the focus.
+        // Two windows take turns: the one typed into is the active one and
+        // holds the focus (a window made active while the other's long text
+        // came in takes the keys from it otherwise).
+        if (!m_window.isActive()) {
+            m_window.requestActivate();
+            while (!m_window.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         if (!m_edit->hasActiveFocus()) m_edit->forceActiveFocus();
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
         QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
