@@ -427,7 +427,8 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
 // While a long note comes in, a key at its top is typed at once; the rest
 // of the note follows it.
 TEST_F(EditorPageTest, ALongNoteTakesAKeyAtItsTopWhileTheRestComesIn) {
-    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(20000);
+    // Long enough to come in pieces, short of the window.
+    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(12000);
     localModel();
     first = store(u"First"_s, u"short"_s);
     second = store(u"Second"_s, body);

@@ -145,7 +145,7 @@ public:
     // near one. A selection is kept across a move when it fits in
     // `selectionReach`; Select All selects the whole text, for the keys
     // that follow it (copy, cut, delete, typing, a paste).
-    static constexpr qsizetype windowedFrom = 2'000'000;
+    static constexpr qsizetype windowedFrom = 500'000;
     static constexpr qsizetype windowSize = 50'000;
     static constexpr qsizetype windowMargin = 12'000;
     static constexpr qsizetype selectionReach = 400'000;
