@@ -102,6 +102,15 @@ bool loading(QQuickItem* item) {
     return std::any_of(children.begin(), children.end(), [](QQuickItem* child) { return loading(child); });
 }
 
+// The length of the text an editor holds: the Markdown text view's whole
+// text where its text item holds a window of it.
+qsizetype wholeLength(QQuickItem* edit) {
+    for (QQuickItem* item = edit; item; item = item->parentItem())
+        if (const auto* controller = item->property("controller").value<QObject*>())
+            return controller->property("textLength").toInt();
+    return edit->property("length").toInt();
+}
+
 // One editor in a window of its own.
 struct Editor {
     std::unique_ptr<QObject> object;
@@ -187,8 +196,8 @@ double keystrokes(const char* source, const QString& text, bool& arrived) {
             editor.key(Qt::Key_Backspace, QString());
         }
     });
-    arrived = arrived && editor.edit->property("length").toInt() == text.size()
-              && editor.edit->property("cursorPosition").toInt() == text.size() / 2;
+    arrived =
+        arrived && wholeLength(editor.edit) == text.size() && editor.edit->property("cursorPosition").toInt() == text.size() / 2;
     return spent;
 }
 
@@ -294,7 +303,7 @@ int measureEditorInChild(const char* source, qsizetype size) {
     settle(editor.window);
     const qint64 elapsed = timer.elapsed();
     const double after = residentMegabytes();
-    const qsizetype length = editor.edit->property("length").toInt();
+    const qsizetype length = wholeLength(editor.edit);
     double keyed = 0;
     HeapUse heap;
     const double key = keysAfter(editor.window, keyed, heap);

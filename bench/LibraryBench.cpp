@@ -18,6 +18,8 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraProduct/Presenters/Library/LibraryListModel.h"
 #include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
+#include "VelloraProduct/Presenters/Library/EditorPageState.h"
+#include "VelloraProduct/Presenters/Library/MarkdownTextController.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
@@ -243,8 +245,15 @@ public:
             m_edit->setProperty("text", m_text);
         }
         m_window.show();
+        // A long text reaches the editor's view in pieces: the keys are
+        // measured once all of it is in.
+        m_controller = root->property("controller").value<vellora::MarkdownTextController*>();
+        while (m_controller && m_controller->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_edit->forceActiveFocus();
-        m_edit->setProperty("cursorPosition", m_text.size() / 2);
+        if (m_controller && m_controller->windowed())
+            m_controller->selectInText(int(m_text.size() / 2), int(m_text.size() / 2));
+        else
+            m_edit->setProperty("cursorPosition", m_text.size() / 2);
         m_window.grabWindow();
     }
     // Empty once the view is made.
@@ -264,9 +273,16 @@ public:
     bool intact() const { return length() == m_text.size(); }
 
 private:
-    qsizetype length() const { return m_edit->property("length").toInt(); }
+    // The whole text's length: the editor's text item may hold a window of it.
+    qsizetype length() const { return m_controller ? m_controller->textLength() : m_edit->property("length").toInt(); }
     void key(int code, const QString& typed) {
-        // Two windows take turns: the one typed into holds the focus.
+        // Two windows take turns: the one typed into is the active one and
+        // holds the focus (a window made active while the other's long text
+        // came in takes the keys from it otherwise).
+        if (!m_window.isActive()) {
+            m_window.requestActivate();
+            while (!m_window.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         if (!m_edit->hasActiveFocus()) m_edit->forceActiveFocus();
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
         QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
@@ -279,6 +295,7 @@ private:
     std::unique_ptr<QObject> m_object;
     QQuickWindow m_window;
     QQuickItem* m_edit = nullptr;
+    vellora::MarkdownTextController* m_controller = nullptr;
     QString m_text;
 };
 

@@ -427,7 +427,8 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
 // While a long note comes in, a key at its top is typed at once; the rest
 // of the note follows it.
 TEST_F(EditorPageTest, ALongNoteTakesAKeyAtItsTopWhileTheRestComesIn) {
-    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(20000);
+    // Long enough to come in pieces, short of the window.
+    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(12000);
     localModel();
     first = store(u"First"_s, u"short"_s);
     second = store(u"Second"_s, body);
@@ -484,6 +485,192 @@ TEST_F(EditorPageTest, ABigPasteKeepsTheWindowDrawingAndIsSavedWithTheKeysTypedD
             EXPECT_TRUE(stored.body() == expected) << "the stored body is the text shown";
         }
     EXPECT_TRUE(found);
+}
+
+// ---- A long note through a window of its text ----------------------------------
+
+// Past the window's threshold the view holds a window of the note. Numbered
+// lines with multi-byte text end in an emoji, so that a piece lost, doubled
+// or split at a window's edge shows in the whole text.
+class WindowedEditorTest : public EditorPageTest {
+protected:
+    static QString longBody() {
+        QString body;
+        for (int line = 0; body.size() <= MarkdownTextController::windowedFrom; ++line)
+            body += u"%1 caf\u00e9 \u2713 **word** \U0001F600\n"_s.arg(line, 7, 10, QChar(u'0'));
+        return body;
+    }
+    void SetUp() override {
+        EditorPageTest::SetUp();
+        body = longBody();
+        startEditor(body);
+        edit = item(u"noteBody"_s);
+        ASSERT_TRUE(controller()->windowed());
+        ASSERT_LT(bodyText().size(), body.size() / 10);
+    }
+    // Text committed by an input method, as multi-byte text arrives.
+    void commit(const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &event);
+    }
+    // Text positions of the view's caret and selection.
+    int caret() const { return controller()->windowFrom() + edit->property("cursorPosition").toInt(); }
+    int selectionStart() const { return controller()->windowFrom() + edit->property("selectionStart").toInt(); }
+    int selectionEnd() const { return controller()->windowFrom() + edit->property("selectionEnd").toInt(); }
+    // The whole text is the draft's and, once saved, the stored note's.
+    void expectSaved(const QString& expected) {
+        EXPECT_TRUE(controller()->plainText() == expected);
+        ASSERT_TRUE(
+            waitUntil([&] { return draftBody() == expected && !model->currentDraft()->dirty(); }, std::chrono::seconds(60)));
+        bool found = false;
+        for (const LibraryNote& stored : LocalNotesStore(libraryFolder()).list())
+            if (stored.id == first.id) {
+                found = true;
+                EXPECT_TRUE(stored.body() == expected) << "the stored body is the whole text";
+            }
+        EXPECT_TRUE(found);
+    }
+
+    QString body;
+    QQuickItem* edit = nullptr;
+};
+
+TEST_F(WindowedEditorTest, EditsAtBothEndsAreSavedWithTheWholeText) {
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(caret(), body.size());
+    EXPECT_EQ(controller()->windowAfter(), 0);
+    type(u"END"_s);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(controller()->windowFrom(), 0);
+    EXPECT_EQ(caret(), 0);
+    commit(u"\u00e9"_s);
+    type(u"START"_s);
+    expectSaved(u"\u00e9START"_s + body + u"END"_s);
+}
+
+// A key at a window's edge reaches the text beyond it: the window moves
+// before the key reaches the view.
+TEST_F(WindowedEditorTest, KeysAtTheWindowsEdgesReachTheTextBeyondThem) {
+    QString expected = body;
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    const int end = controller()->windowFrom() + edit->property("length").toInt();
+    ASSERT_EQ(expected[end - 1], u'\n') << "the window ends at a line's end";
+    edit->setProperty("cursorPosition", edit->property("length"));
+    QTest::keyClick(window, Qt::Key_Delete);
+    expected.remove(end, 1);
+    EXPECT_TRUE(controller()->plainText() == expected);
+    commit(u"\u00e9"_s);
+    type(u"x"_s);
+    expected.insert(end, u"\u00e9x"_s);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window, Qt::Key_Backspace);
+    expected.remove(end - 1, 3);
+    EXPECT_TRUE(controller()->plainText() == expected);
+
+    // At the start of a window further on, Left steps over the line end
+    // and Backspace takes the whole emoji before it.
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    const int start = controller()->windowFrom();
+    ASSERT_GT(start, 0);
+    edit->setProperty("cursorPosition", 0);
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(caret(), start - 1);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    ASSERT_EQ(expected.mid(start - 3, 2), u"\U0001F600"_s);
+    expected.remove(start - 3, 2);
+    expectSaved(expected);
+}
+
+TEST_F(WindowedEditorTest, UndoAndRedoReachEditsOutsideTheWindow) {
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    type(u"tail"_s);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    type(u"head"_s);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(controller()->plainText() == body);
+    EXPECT_EQ(caret(), body.size()) << "the caret where the undone edit was";
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expectSaved(u"head"_s + body + u"tail"_s);
+}
+
+// A selection made across the window's edge is kept as the window moves
+// and replaced whole.
+TEST_F(WindowedEditorTest, ASelectionAcrossTheWindowsEdgeIsReplacedWhole) {
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    const int end = controller()->windowFrom() + edit->property("length").toInt();
+    const int from = int(body.indexOf(u"0000010 "_s));
+    edit->setProperty("cursorPosition", from);
+    for (int i = 0; i < 20'000 && selectionEnd() <= end + 100; ++i) QTest::keyClick(window, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_GT(selectionEnd(), end + 100);
+    ASSERT_EQ(selectionStart(), from);
+    const int to = selectionEnd();
+    type(u"Z"_s);
+    expectSaved(body.first(from) + u"Z"_s + body.sliced(to));
+}
+
+TEST_F(WindowedEditorTest, SelectAllCopiesAndReplacesTheWholeText) {
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == body);
+    type(u"x"_s);
+    EXPECT_EQ(draftBody(), u"x"_s);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    expectSaved(body);
+    // Any other key ends the whole selection: a key then types at the caret.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Right);
+    type(u"!"_s);
+    EXPECT_EQ(controller()->plainText().size(), body.size() + 1);
+}
+
+TEST_F(WindowedEditorTest, FindReachesTheWholeText) {
+    const QString last = u"%1 caf"_s.arg(int(body.count(u'\n')) - 1, 7, 10, QChar(u'0'));
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    type(last);
+    EXPECT_EQ(selectionStart(), body.lastIndexOf(last));
+    EXPECT_EQ(selectionEnd(), body.lastIndexOf(last) + last.size());
+    EXPECT_EQ(item(u"findStatus"_s)->property("text").toString(), u"1 of 1"_s);
+}
+
+// Scrolled by the bar, the window follows the part shown, to the end.
+TEST_F(WindowedEditorTest, TheWindowFollowsTheScrollToTheEnd) {
+    auto* flick = item(u"noteScroll"_s);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    flick->setProperty("contentY", flick->property("contentHeight").toDouble() / 2);
+    ASSERT_TRUE(waitUntil([&] { return controller()->windowFrom() > body.size() / 4; }));
+    EXPECT_GT(controller()->windowAfter(), 0);
+    for (int i = 0; i < 100 && controller()->windowAfter() > 0; ++i) {
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+        settle();
+    }
+    EXPECT_EQ(controller()->windowAfter(), 0);
+    EXPECT_TRUE(body.endsWith(bodyText()));
+    type(u"!"_s);
+    EXPECT_EQ(controller()->plainText().size(), body.size() + 1);
+}
+
+// A long paste into a short note takes it past the threshold: in one step,
+// undone in one step.
+TEST_F(EditorPageTest, APasteThatMakesANoteLongShowsItThroughAWindow) {
+    startEditor(u"Before\nafter"_s);
+    item(u"noteBody"_s)->setProperty("cursorPosition", 7);
+    const QString pasted = u"a pasted line \u2713\n"_s.repeated(MarkdownTextController::windowedFrom / 16 + 1);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(controller()->windowed());
+    EXPECT_FALSE(controller()->loading());
+    type(u"!"_s);
+    const QString expected = u"Before\n"_s + pasted + u"!after"_s;
+    EXPECT_TRUE(controller()->plainText() == expected);
+    ASSERT_TRUE(waitUntil([&] { return draftBody() == expected; }, std::chrono::seconds(60)));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controller()->plainText(), u"Before\nafter"_s);
+    EXPECT_EQ(bodyText(), u"Before\nafter"_s);
+    ASSERT_TRUE(waitUntil([&] { return draftBody() == u"Before\nafter"_s; }, std::chrono::seconds(60)));
 }
 
 // ---- Artefacts ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QQuickItem>
@@ -127,6 +128,35 @@ qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype size) {
 // Below U+00C0 no character has a canonical decomposition.
 bool mayDecompose(QChar c) { return c.unicode() >= 0xC0; }
 bool anyDecomposable(QStringView text) { return std::any_of(text.cbegin(), text.cend(), mayDecompose); }
+
+// Whether the canonical decomposition of a text is that of its two sides
+// joined when split before `at`: the character there is a starter that
+// decomposes to a starter, which canonical ordering never moves past.
+bool decomposesApart(QStringView text, qsizetype at) {
+    const QChar c = text[at];
+    if (c.unicode() < 0x300) return true;
+    if (c.isSurrogate() || c.combiningClass() != 0) return false;
+    if (c.decompositionTag() != QChar::Canonical) return true;
+    const QString parts = c.decomposition();
+    return parts.isEmpty() || parts[0].combiningClass() == 0;
+}
+
+// The canonical decomposition of a text, piece by piece: Qt's normalization
+// moves the rest of its text along for each character it decomposes, which
+// for a long note with many accents takes minutes in one call.
+QString decomposed(const QString& text) {
+    constexpr qsizetype piece = 4'096;
+    if (text.size() <= piece) return text.normalized(QString::NormalizationForm_D);
+    QString result;
+    result.reserve(text.size() + text.size() / 4);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = std::min(text.size(), from + piece);
+        while (end < text.size() && !decomposesApart(text, end)) ++end;
+        result += text.sliced(from, end - from).normalized(QString::NormalizationForm_D);
+        from = end;
+    }
+    return result;
+}
 } // namespace
 
 void MarkdownTextController::ShadowCounts::add(QStringView text, qsizetype sign) {
@@ -137,9 +167,11 @@ void MarkdownTextController::ShadowCounts::add(QStringView text, qsizetype sign)
 }
 
 void MarkdownTextController::setShadow(QString text) {
+    const qsizetype size = m_shadow.size();
     m_shadow = std::move(text);
     m_counts = {};
     m_counts.add(m_shadow, 1);
+    if (m_shadow.size() != size) Q_EMIT textLengthChanged();
 }
 
 MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {
@@ -244,7 +276,7 @@ bool MarkdownTextController::sameText(const QString& a, const QString& b) {
     // without normalizing either (a long note would cost its whole length
     // twice per keystroke).
     if (!anyDecomposable(a) && !anyDecomposable(b)) return false;
-    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+    return decomposed(a) == decomposed(b);
 }
 
 bool MarkdownTextController::shows(const QString& text) const { return shows(text, anyDecomposable(text)); }
@@ -256,7 +288,7 @@ bool MarkdownTextController::shows(const QString& text, bool mayDecompose) const
     if (shown == text) return true;
     // As sameText, with the shown text's decomposable characters counted.
     if (m_counts.decomposable == 0 && !mayDecompose) return false;
-    return shown.normalized(QString::NormalizationForm_D) == text.normalized(QString::NormalizationForm_D);
+    return decomposed(shown) == decomposed(text);
 }
 
 void MarkdownTextController::setSource(const QString& text) {
@@ -292,8 +324,10 @@ void MarkdownTextController::setReady(bool ready) {
 
 void MarkdownTextController::followPage() {
     if (!m_page || !m_ready || !textDocument()) return;
+    bool opened = false;
     if (const QString id = m_page->noteID(); id != m_noteID) {
         setNoteID(id);
+        opened = true;
         Q_EMIT noteOpened();
     }
     // The page's body is the draft's own string: the text this view last
@@ -301,7 +335,12 @@ void MarkdownTextController::followPage() {
     setSource(m_page->body());
     if (composingNow() || showsSource()) return;
     QObject* view = textView();
-    replace(m_source, view ? view->property("cursorPosition").toInt() : 0);
+    if (opened || !view) {
+        replaceAll(m_source, 0);
+        history().clear();
+        return;
+    }
+    replace(m_source, view->property("cursorPosition").toInt());
 }
 
 bool MarkdownTextController::composingNow() const {
@@ -331,9 +370,31 @@ QString MarkdownTextController::plainText() const {
     return text;
 }
 
+qsizetype MarkdownTextController::shownLength() const {
+    const QTextDocument* doc = textDocument();
+    return doc ? doc->characterCount() - 1 : 0;
+}
+
+int MarkdownTextController::windowAfter() const {
+    return m_windowed ? int(std::max<qsizetype>(0, m_shadow.size() - m_windowFrom - shownLength())) : 0;
+}
+
 void MarkdownTextController::replaceAll(const QString& given, int caret) {
     QTextDocument* doc = textDocument();
     stopLoading();
+    m_wholeSelected = false;
+    if (m_styler && given.size() > windowedFrom) {
+        setShadow(documentForm(given));
+        m_windowed = true;
+        const qsizetype at = std::clamp<qsizetype>(caret, 0, m_shadow.size());
+        moveWindow(at, at, at);
+        return;
+    }
+    if (m_windowed) {
+        m_windowed = false;
+        m_windowFrom = 0;
+        Q_EMIT windowChanged();
+    }
     if (m_styler && given.size() > loadFrom) {
         // A long text: its first piece now, with the caret at the top unless
         // it is within that piece, the rest at the following turns.
@@ -385,6 +446,203 @@ void MarkdownTextController::replaceAll(const QString& given, int caret) {
     });
     setShadow(readsBack ? text : plain(doc->toRawText()));
     observeViewport();
+}
+
+void MarkdownTextController::moveWindow(qsizetype centre, qsizetype caret, qsizetype anchor) {
+    QTextDocument* doc = textDocument();
+    if (!doc || !m_styler) return;
+    const qsizetype size = m_shadow.size();
+    centre = std::clamp<qsizetype>(centre, 0, size);
+    caret = std::clamp<qsizetype>(caret, 0, size);
+    anchor = std::clamp<qsizetype>(anchor, 0, size);
+    // A caret away from the part shown goes to it (the view scrolled off);
+    // a selection too long to keep shrinks to the caret.
+    if (std::abs(caret - centre) > windowSize / 2) caret = anchor = centre;
+    if (std::abs(caret - anchor) > selectionReach) anchor = caret;
+    qsizetype from = std::min({centre - windowSize / 2, caret - windowMargin, anchor - windowMargin});
+    qsizetype to = std::max({centre + windowSize / 2, caret + windowMargin, anchor + windowMargin});
+    from = std::max<qsizetype>(0, from);
+    to = std::min(size, to);
+    // Whole lines where a line end is near, and never between the two
+    // halves of a surrogate pair.
+    constexpr qsizetype lineReach = 2'000;
+    if (from > 0) {
+        const qsizetype line = m_shadow.lastIndexOf(u'\n', from - 1);
+        if (line >= 0 && line + 1 >= from - lineReach)
+            from = line + 1;
+        else if (m_shadow[from].isLowSurrogate())
+            --from;
+    }
+    if (to < size) {
+        const qsizetype line = m_shadow.indexOf(u'\n', to);
+        if (line >= 0 && line < to + lineReach)
+            to = line + 1;
+        else if (m_shadow[to].isLowSurrogate())
+            ++to;
+    }
+    Q_EMIT windowMoving();
+    QObject* view = textView();
+    const int shownCaret = int(caret - from);
+    const int shownAnchor = int(anchor - from);
+    m_replacing = true;
+    m_styler->setText(
+        m_shadow.sliced(from, to - from),
+        [&] {
+            if (view) view->setProperty("cursorPosition", shownAnchor);
+        },
+        shownCaret);
+    m_replacing = false;
+    m_windowFrom = from;
+    if (view) {
+        if (m_wholeSelected)
+            QMetaObject::invokeMethod(view, "selectAll");
+        else if (shownAnchor != shownCaret)
+            QMetaObject::invokeMethod(view, "moveCursorSelection", Q_ARG(int, shownCaret));
+        else
+            view->setProperty("cursorPosition", shownCaret);
+        // The rest of the text is given the height per character of the
+        // window's own, from a window of some length.
+        const double height = view->property("contentHeight").toDouble();
+        if (to - from >= windowSize / 2 || m_charHeight <= 0)
+            m_charHeight = to > from ? height / double(to - from) : m_charHeight;
+    }
+    observeViewport();
+    Q_EMIT windowChanged();
+    Q_EMIT windowMoved();
+}
+
+int MarkdownTextController::showAround(int position) {
+    QObject* view = textView();
+    if (!m_windowed || !view || composingNow()) return int(position - m_windowFrom);
+    const int cursor = view->property("cursorPosition").toInt();
+    const int start = view->property("selectionStart").toInt();
+    const int end = view->property("selectionEnd").toInt();
+    moveWindow(position, m_windowFrom + cursor, m_windowFrom + (cursor == start ? end : start));
+    return int(position - m_windowFrom);
+}
+
+int MarkdownTextController::positionAtHeight(double y, double windowHeight) const {
+    if (!m_windowed || m_charHeight <= 0) return int(m_windowFrom);
+    if (y < heightBefore()) return int(std::clamp<qsizetype>(qsizetype(y / m_charHeight), 0, m_windowFrom));
+    const qsizetype end = m_windowFrom + shownLength();
+    const double below = std::max(0.0, y - heightBefore() - windowHeight);
+    return int(std::clamp<qsizetype>(end + qsizetype(below / m_charHeight), end, m_shadow.size()));
+}
+
+void MarkdownTextController::selectInText(int from, int to) {
+    QObject* view = textView();
+    if (!view) return;
+    from = std::clamp(from, 0, int(m_shadow.size()));
+    to = std::clamp(to, from, int(m_shadow.size()));
+    if (m_windowed && (from < m_windowFrom || to > m_windowFrom + shownLength())) moveWindow(to, to, from);
+    QMetaObject::invokeMethod(view, "select", Q_ARG(int, int(from - m_windowFrom)), Q_ARG(int, int(to - m_windowFrom)));
+}
+
+bool MarkdownTextController::keepCaretInside(const QEvent* event) {
+    QObject* view = textView();
+    if (!view) return false;
+    const int cursor = view->property("cursorPosition").toInt();
+    const int start = view->property("selectionStart").toInt();
+    const int end = view->property("selectionEnd").toInt();
+    const qsizetype anchor = m_windowFrom + (cursor == start ? end : start);
+    if (event->type() == QEvent::KeyPress) {
+        // To either end of the whole text, not of the window.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool toStart = key->matches(QKeySequence::MoveToStartOfDocument);
+        const bool toEnd = key->matches(QKeySequence::MoveToEndOfDocument);
+        const bool selectToStart = key->matches(QKeySequence::SelectStartOfDocument);
+        const bool selectToEnd = key->matches(QKeySequence::SelectEndOfDocument);
+        if (toStart || toEnd || selectToStart || selectToEnd) {
+            m_wholeSelected = false;
+            history().breakMerge();
+            const qsizetype at = toStart || selectToStart ? 0 : m_shadow.size();
+            moveWindow(at, at, toStart || toEnd ? at : anchor);
+            return true;
+        }
+    }
+    const qsizetype after = windowAfter();
+    if ((m_windowFrom > 0 && std::min(cursor, start) < windowMargin)
+        || (after > 0 && shownLength() - std::max(cursor, end) < windowMargin)) {
+        const qsizetype caret = m_windowFrom + cursor;
+        moveWindow(caret, caret, anchor);
+    }
+    return false;
+}
+
+bool MarkdownTextController::answerWholeSelection(QEvent* event) {
+    QObject* view = textView();
+    const bool readOnly = view && view->property("readOnly").toBool();
+    if (event->type() == QEvent::InputMethod) {
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        if (input->commitString().isEmpty() && input->preeditString().isEmpty()) return false;
+        m_wholeSelected = false;
+        if (readOnly) return false;
+        // A composition goes on in the emptied text; a commit replaces it.
+        if (!input->preeditString().isEmpty()) {
+            replaceWhole({});
+            return false;
+        }
+        replaceWhole(input->commitString());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return false;
+    default:
+        break;
+    }
+    if (key->matches(QKeySequence::SelectAll)) return true;
+    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
+        QGuiApplication::clipboard()->setText(plainText());
+        if (!readOnly && key->matches(QKeySequence::Cut)) replaceWhole({});
+        return true;
+    }
+    if (readOnly) {
+        m_wholeSelected = false;
+        return false;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+        QString text = clipboardText();
+        text.remove(QChar::ObjectReplacementCharacter);
+        if (!text.isEmpty()) replaceWhole(text);
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+        replaceWhole({});
+        return true;
+    }
+    const QString typed = key->text();
+    if (!typed.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        && (typed[0].isPrint() || typed == u"\t" || typed == u"\r")) {
+        replaceWhole(typed == u"\r" ? QStringLiteral("\n") : typed);
+        return true;
+    }
+    m_wholeSelected = false;
+    return false;
+}
+
+void MarkdownTextController::replaceWhole(const QString& text) {
+    const QString removed = m_shadow;
+    const QString form = documentForm(text);
+    replaceAll(form, int(form.size()));
+    history().breakMerge();
+    history().record(0, removed, QStringView(m_shadow));
+    history().breakMerge();
+    announceEdit();
+}
+
+void MarkdownTextController::applyToText(const TextChange& change) {
+    QString next = m_shadow;
+    next.replace(change.position, change.removed.size(), change.added);
+    replaceAll(next, int(change.position + change.added.size()));
+    next = QString();
+    announceEdit();
 }
 
 void MarkdownTextController::loadPiece() {
@@ -459,8 +717,28 @@ bool MarkdownTextController::reachesPastShown(const QEvent* event) const {
 }
 
 bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_loading || watched != textView()) return false;
+    if (watched != textView()) return false;
     const QEvent::Type type = event->type();
+    if (m_windowed) {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) m_wholeSelected = false;
+        if (type == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+            // The whole text, not the window's: kept for the keys that follow.
+            m_wholeSelected = true;
+            QMetaObject::invokeMethod(watched, "selectAll");
+            event->accept();
+            return true;
+        }
+        if (m_wholeSelected && answerWholeSelection(event)) {
+            event->accept();
+            return true;
+        }
+        if ((type == QEvent::KeyPress || type == QEvent::InputMethod) && !composingNow() && keepCaretInside(event)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (!m_loading) return false;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod) return false;
     if (m_heldInput.empty() && !reachesPastShown(event)) return false;
     m_heldInput.emplace_back(event->clone());
@@ -470,7 +748,7 @@ bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
 
 void MarkdownTextController::replace(const QString& text, int caret) {
     if (!textDocument()) return;
-    replaceAll(text, caret);
+    replaceAll(text, int(caret + m_windowFrom));
     history().clear();
 }
 
@@ -480,8 +758,9 @@ int MarkdownTextController::paste(int from, int to) {
     QString text = clipboardText();
     text.remove(QChar::ObjectReplacementCharacter);
     if (text.isEmpty()) return -1;
-    from = std::clamp(from, 0, int(m_shadow.size()));
-    to = std::clamp(to, from, int(m_shadow.size()));
+    m_wholeSelected = false;
+    from = std::clamp(from, 0, int(shownLength()));
+    to = std::clamp(to, from, int(shownLength()));
     // A long paste into a text past the styler's limit (where nothing is
     // restyled) is laid out as a new text, as a note opens: the text layout's
     // pass over one change that long slows down as the text grows and stalls
@@ -489,7 +768,8 @@ int MarkdownTextController::paste(int from, int to) {
     // only the pasted blocks are styled and laid out.
     constexpr qsizetype longPaste = 100'000;
     const qsizetype result = m_shadow.size() - (to - from) + text.size();
-    if (text.size() < longPaste || result <= MarkdownStyler::limit) {
+    const bool inWindow = m_windowed ? text.size() < windowSize / 2 : text.size() < longPaste || result <= MarkdownStyler::limit;
+    if (inWindow) {
         QTextCursor cursor(doc);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
@@ -499,6 +779,8 @@ int MarkdownTextController::paste(int from, int to) {
     // In the form the document holds it, so that the caret after it counts
     // a carriage return and line feed as the one line end they become.
     text = documentForm(text);
+    from += int(m_windowFrom);
+    to += int(m_windowFrom);
     const QString removed = m_shadow.mid(from, to - from);
     const qsizetype kept = m_shadow.size() - removed.size();
     QString next = m_shadow;
@@ -509,7 +791,7 @@ int MarkdownTextController::paste(int from, int to) {
     next = QString();
     history().record(from, removed, QStringView(m_shadow).mid(from, m_shadow.size() - kept));
     announceEdit();
-    return caret;
+    return int(caret - m_windowFrom);
 }
 
 void MarkdownTextController::observeViewport() {
@@ -536,21 +818,21 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     // The end sentinel is not in the shadow, nor, while a long text comes in,
     // the rest of it that follows the document's end.
     const int shownBefore = doc->characterCount() - 1 - added + removed;
-    QString before = m_shadow.mid(position, std::max(0, std::min(removed, shownBefore - position)));
+    const qsizetype at = m_windowFrom + position; // in the whole text
+    QString before = m_shadow.mid(at, std::max(0, std::min(removed, shownBefore - position)));
     if (before == now) return; // formats only
+    m_wholeSelected = false;
     m_counts.add(before, -1);
     m_counts.add(now, 1);
     if (m_shadow.isDetached()) {
-        m_shadow.replace(position, before.size(), now);
+        m_shadow.replace(at, before.size(), now);
     } else {
         // Shared with the text last announced (the note's draft holds it):
         // the new text is built at its size, without the room a replace in
         // a shared string would add for growth to every keystroke's copy.
         QString next;
         next.reserve(m_shadow.size() - before.size() + now.size());
-        next.append(QStringView(m_shadow).first(position))
-            .append(now)
-            .append(QStringView(m_shadow).sliced(position + before.size()));
+        next.append(QStringView(m_shadow).first(at)).append(now).append(QStringView(m_shadow).sliced(at + before.size()));
         m_shadow = std::move(next);
     }
     // Drop the common ends, so that a change records only what changed.
@@ -561,19 +843,33 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
            && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
     if (!m_applying)
-        history().record(position + head, before.mid(head, before.size() - head - tail),
+        history().record(int(at) + head, before.mid(head, before.size() - head - tail),
                          QStringView(now).sliced(head, now.size() - head - tail));
     if (added > removed) observeViewport();
+    if (before.size() != now.size()) Q_EMIT textLengthChanged();
     announceEdit();
 }
 
 void MarkdownTextController::apply(const TextChange& change) {
     QTextDocument* doc = textDocument();
     if (!doc) return;
+    // A change longer than a window goes to the whole text and the window
+    // is made again; a shorter one outside the window is brought into it.
+    const bool long_ = change.added.size() >= windowSize || change.removed.size() >= windowSize;
+    if (long_ && (m_windowed || m_shadow.size() - change.removed.size() + change.added.size() > windowedFrom))
+        return applyToText(change);
+    const qsizetype end = change.position + change.removed.size();
+    const auto inWindow = [&] { return change.position >= m_windowFrom && end <= m_windowFrom + shownLength(); };
+    if (m_windowed && !inWindow()) {
+        const qsizetype middle = (change.position + end) / 2;
+        moveWindow(middle, middle, middle);
+    }
+    if (m_windowed && !inWindow()) return applyToText(change);
+    const int position = int(change.position - m_windowFrom);
     m_applying = true;
     QTextCursor cursor(doc);
-    cursor.setPosition(change.position);
-    cursor.setPosition(change.position + int(change.removed.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(position);
+    cursor.setPosition(position + int(change.removed.size()), QTextCursor::KeepAnchor);
     cursor.insertText(change.added);
     m_applying = false;
 }
@@ -582,14 +878,14 @@ int MarkdownTextController::undo() {
     const auto change = history().undo(m_shadow);
     if (!change) return -1;
     apply({change->position, change->added, change->removed});
-    return change->position + int(change->removed.size());
+    return int(change->position + change->removed.size() - m_windowFrom);
 }
 
 int MarkdownTextController::redo() {
     const auto change = history().redo(m_shadow);
     if (!change) return -1;
     apply(*change);
-    return change->position + int(change->added.size());
+    return int(change->position + change->added.size() - m_windowFrom);
 }
 
 } // namespace vellora

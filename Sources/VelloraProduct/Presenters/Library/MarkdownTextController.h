@@ -89,6 +89,16 @@ class MarkdownTextController : public QObject {
     Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
     // Whether a long text is still being given to the document, piece by piece.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Whether the document holds only a window of the text (see windowedFrom),
+    // the characters of the text before and after it, and the heights the
+    // view keeps for them, estimated from the window's own.
+    Q_PROPERTY(bool windowed READ windowed NOTIFY windowChanged)
+    Q_PROPERTY(int windowFrom READ windowFrom NOTIFY windowChanged)
+    Q_PROPERTY(int windowAfter READ windowAfter NOTIFY windowChanged)
+    Q_PROPERTY(double heightBefore READ heightBefore NOTIFY windowChanged)
+    Q_PROPERTY(double heightAfter READ heightAfter NOTIFY windowChanged)
+    // The length of the whole text, window or not.
+    Q_PROPERTY(int textLength READ textLength NOTIFY textLengthChanged)
 
 public:
     explicit MarkdownTextController(QObject* parent = nullptr);
@@ -117,6 +127,28 @@ public:
     bool ready() const { return m_ready; }
     void setReady(bool ready);
     bool loading() const { return m_loading; }
+    bool windowed() const { return m_windowed; }
+    int windowFrom() const { return int(m_windowFrom); }
+    int windowAfter() const;
+    double heightBefore() const { return m_windowFrom * m_charHeight; }
+    double heightAfter() const { return windowAfter() * m_charHeight; }
+    int textLength() const { return int(m_shadow.size()); }
+
+    // A text longer than this is shown through a window of about
+    // `windowSize` characters around the caret or the part scrolled to: the
+    // text view lays out all it holds on every change, which for megabytes
+    // takes longer than a frame for each key. The controller keeps the
+    // whole text, the history and the edits in its positions; the window
+    // moves, in one edit of the document, when the caret or the selection
+    // comes within `windowMargin` of an edge with more text beyond it (before
+    // the key that moves it reaches the view), and when the view scrolls
+    // near one. A selection is kept across a move when it fits in
+    // `selectionReach`; Select All selects the whole text, for the keys
+    // that follow it (copy, cut, delete, typing, a paste).
+    static constexpr qsizetype windowedFrom = 500'000;
+    static constexpr qsizetype windowSize = 50'000;
+    static constexpr qsizetype windowMargin = 12'000;
+    static constexpr qsizetype selectionReach = 400'000;
 
     // A text longer than this is given to the document in pieces, one per
     // turn of the event loop: the text view lays out all it holds whenever
@@ -159,6 +191,14 @@ public:
     Q_INVOKABLE int undo();
     Q_INVOKABLE int redo();
     Q_INVOKABLE void breakTyping();
+    // The window around `position` of the whole text, the view's caret and
+    // selection kept where they fit; returns the document's position for it.
+    Q_INVOKABLE int showAround(int position);
+    // The position in the whole text of the height `y` of the view's whole
+    // column (the window's text of height `windowHeight` after heightBefore).
+    Q_INVOKABLE int positionAtHeight(double y, double windowHeight) const;
+    // Selects [from, to) of the whole text, moving the window to it.
+    Q_INVOKABLE void selectInText(int from, int to);
 
 Q_SIGNALS:
     void documentChanged();
@@ -172,6 +212,12 @@ Q_SIGNALS:
     void pageChanged();
     void readyChanged();
     void loadingChanged();
+    void windowChanged();
+    // Before and after the window moves: the view keeps the caret's place
+    // on the screen across it.
+    void windowMoving();
+    void windowMoved();
+    void textLengthChanged();
     // The page shows another note: the view goes to its top.
     void noteOpened();
     // The characters changed by an edit in the view (typing, a paste, undo
@@ -197,6 +243,12 @@ private:
     void announceEdit();
     bool shows(const QString& text, bool mayDecompose) const;
     void replaceAll(const QString& text, int caret);
+    qsizetype shownLength() const;
+    void moveWindow(qsizetype centre, qsizetype caret, qsizetype anchor);
+    bool keepCaretInside(const QEvent* event);
+    bool answerWholeSelection(QEvent* event);
+    void replaceWhole(const QString& text);
+    void applyToText(const TextChange& change);
     MarkdownColors colors() const;
     TextHistory& history() { return m_histories[m_noteID]; }
 
@@ -226,6 +278,10 @@ private:
     QElapsedTimer m_clock;
     int m_caretTarget = -1; // where the caret goes once the text reaches it
     std::vector<std::unique_ptr<QEvent>> m_heldInput;
+    bool m_windowed = false;
+    qsizetype m_windowFrom = 0; // the text's position of the document's first character
+    double m_charHeight = 0;    // the window's height per character, for the rest
+    bool m_wholeSelected = false;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;

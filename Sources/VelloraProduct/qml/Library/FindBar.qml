@@ -13,6 +13,9 @@ Rectangle {
     id: bar
 
     required property Item target
+    // The controller of a target that may show a window of its text: the
+    // search then goes over the whole text.
+    property MarkdownTextController controller: null
     // The FindStatus of the last search: {text, noMatch}.
     property var status: ({ text: "", noMatch: false })
 
@@ -41,9 +44,11 @@ Rectangle {
         target.forceActiveFocus()
     }
     function find(backwards, from) {
-        const text = target.text
-        const at = textSearch.findIn(text, field.text, from, backwards)
-        if (at >= 0) target.select(at, at + field.text.length)
+        const whole = controller !== null && controller.windowed
+        const text = whole ? controller.plainText() : target.text
+        const at = textSearch.findIn(text, field.text, whole ? controller.windowFrom + from : from, backwards)
+        if (at >= 0 && whole) controller.selectInText(at, at + field.text.length)
+        else if (at >= 0) target.select(at, at + field.text.length)
         else target.cursorPosition = target.selectionStart
         status = textSearch.status(text, field.text, at)
     }

@@ -45,8 +45,31 @@ Item {
     }
     // Another note opens at its top, its caret there too.
     function toTop() {
+        if (controller.windowed) controller.showAround(0)
         edit.cursorPosition = 0
         flick.contentY = 0
+    }
+    // A long text shows a window of itself (see MarkdownTextController):
+    // scrolled near an edge of the window with more text beyond, the window
+    // moves there, and the character at the top of the view keeps its place
+    // on the screen.
+    property bool moving: false
+    property real caretOffset: 0
+    function followScroll() {
+        if (!controller.windowed || edit.inputMethodComposing || moving) return
+        const top = flick.contentY - edit.y
+        const nearStart = controller.windowFrom > 0 && top < flick.height
+        const nearEnd = controller.windowAfter > 0 && top + 2 * flick.height > edit.contentHeight
+        if (!nearStart && !nearEnd) return
+        const inside = top >= 0 && top < edit.contentHeight
+        const at = inside ? controller.windowFrom + edit.positionAt(0, top)
+                          : controller.positionAtHeight(flick.contentY, edit.contentHeight)
+        const offset = inside ? edit.positionToRectangle(at - controller.windowFrom).y - top : 0
+        moving = true
+        const shown = controller.showAround(at)
+        flick.contentY = Math.max(0, Math.min(edit.y + edit.positionToRectangle(shown).y - offset,
+                                              flick.contentHeight - flick.height))
+        moving = false
     }
     Component.onCompleted: {
         if (controller.page === null) controller.noteID = noteID
@@ -68,6 +91,12 @@ Item {
         markerColor: VLColor.textTertiary
         codeBackground: VLColor.fillSecondary
         onNoteOpened: view.toTop()
+        onWindowMoving: if (!view.moving) view.caretOffset = edit.y + edit.cursorRectangle.y - flick.contentY
+        onWindowMoved: {
+            if (view.moving) return
+            flick.contentY = Math.max(0, Math.min(edit.y + edit.cursorRectangle.y - view.caretOffset,
+                                                  flick.contentHeight - flick.height))
+        }
     }
 
     Flickable {
@@ -75,10 +104,11 @@ Item {
         objectName: "noteScroll"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: edit.implicitHeight
+        contentHeight: controller.heightBefore + edit.height + controller.heightAfter
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: NoteScrollBar {}
+        onContentYChanged: if (controller.windowed && !view.moving) Qt.callLater(view.followScroll)
 
         TextEdit {
             id: edit
@@ -87,6 +117,7 @@ Item {
             // on each side, centred, on whole device pixels.
             readonly property real columnWidth: Math.max(0, Math.min(view.column, flick.width - 2 * view.margin))
             x: Math.round((flick.width - columnWidth) / 2 * Screen.devicePixelRatio) / Screen.devicePixelRatio
+            y: controller.heightBefore
             width: columnWidth
             height: Math.max(implicitHeight, flick.height)
             textFormat: TextEdit.PlainText
@@ -104,9 +135,11 @@ Item {
             Accessible.role: Accessible.EditableText
 
             onCursorRectangleChanged: {
-                if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
-                else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
-                    flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+                if (view.moving) return
+                const top = y + cursorRectangle.y
+                if (top < flick.contentY) flick.contentY = top
+                else if (top + cursorRectangle.height > flick.contentY + flick.height)
+                    flick.contentY = top + cursorRectangle.height - flick.height
             }
             Keys.onPressed: function(event) {
                 if (event.matches(StandardKey.Undo)) {
@@ -148,6 +181,7 @@ Item {
         id: findBar
         objectName: "findBar"
         target: edit
+        controller: controller
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
