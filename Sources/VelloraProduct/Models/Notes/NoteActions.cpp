@@ -180,7 +180,13 @@ void NotesModel::failAction(NoteActionFailure::Action action, const QString& id,
                             const QString& title) {
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     const bool unanswered = api && (api->code() == QLatin1String("network_error") || api->code() == QLatin1String("timeout"));
-    publishFailure(NoteActionFailure{action, id, safeMessage(error), title, unanswered});
+    QString sentence = safeMessage(error);
+    // Not the draft's changes but the new note is unconfirmed, and only
+    // Try Again can tell whether the service made it.
+    if (action == NoteActionFailure::Action::create && unanswered)
+        sentence = QStringLiteral("Cannot reach Notes, so it is not known whether the new note was made. Try Again finds out "
+                                  "without making a second one.");
+    publishFailure(NoteActionFailure{action, id, sentence, title, unanswered});
 }
 
 void NotesModel::refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence) {
