@@ -400,6 +400,13 @@ void AppDelegate::exportDiagnostics() {
     try {
         const DiagnosticExport::Receipt receipt = AppDiagnostics::exportTo(m_model->voiceContext(), *destination);
         m_platform.revealer->reveal(receipt.archive);
+        // Said where the user chose it, as the notes export is: a file
+        // manager may not come to the front.
+        m_model->publish(Notice{{},
+                                QStringLiteral("Exported diagnostics to \u201C") + QFileInfo(receipt.archive).fileName()
+                                    + QStringLiteral("\u201D."),
+                                Notice::Kind::success,
+                                m_model->here()});
     } catch (const std::exception& error) {
         m_platform.alerts->run(
             {QStringLiteral("Diagnostics could not be exported"), errorDescription(error), {QStringLiteral("OK")}});

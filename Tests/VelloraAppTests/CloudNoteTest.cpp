@@ -73,8 +73,11 @@ TEST_F(CloudNoteFromTheMenu, ALostAnswerIsSaidInTheOpenNoteAndItsRetryKeepsTheKe
     const QString banner = QStringLiteral("editorBanner:retryNewNote");
     ASSERT_TRUE(waitUntil([&] { return shown(banner); }, std::chrono::seconds(10))) << model.message().toStdString();
     EXPECT_EQ(model.selection(), planID) << "the editor still shows the note the user was in";
+    // The line under it speaks of the new note, not of the saved one it stands over.
     EXPECT_EQ(findByName(window, banner)->property("message").toString(),
-              QStringLiteral("Cannot reach Notes. Your changes have not been confirmed."));
+              QStringLiteral("Cannot reach Notes, so it is not known whether the new note was made. Try Again finds out "
+                             "without making a second one."));
+    EXPECT_TRUE(findByName(window, QStringLiteral("saveState"))->property("text").toString().startsWith(u"Saved"));
     // Over the note the user was in, the banner says which note it is about,
     // and that the service may have made it.
     EXPECT_EQ(findByName(window, banner)->property("title").toString(),

@@ -7,6 +7,7 @@
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/qml/Design/DesignEnums.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/Presenters/Window/GoMenu.h"
@@ -638,6 +639,46 @@ TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
     ASSERT_TRUE(waitUntil([&] { return menuShownUnderPanel.has_value(); })) << "the save panel opens";
     EXPECT_FALSE(*menuShownUnderPanel) << "the Help menu is closed first";
     EXPECT_EQ(app.files->requests.size(), 1u);
+}
+
+// Help › Export Diagnostics… from the Notes page: the page says, as a
+// success, which archive was written; New Session, where it was not asked
+// for, does not.
+TEST(MainMenu, ExportDiagnosticsSaysWhereTheArchiveWent) {
+    TempFolder folder;
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    auto* view = window->property("window").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, QStringLiteral("libraryPage"))); }));
+    app.files->answer(folder.file(QStringLiteral("diagnostics.zip")));
+
+    QObject* helpMenu = barMenu(window, QStringLiteral("Help"));
+    pointAndClick(window, menuTitle(window, QStringLiteral("Help")));
+    ASSERT_TRUE(waitUntil([&] { return helpMenu->property("opened").toBool(); }));
+    test::runEventsFor(std::chrono::milliseconds(150));
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* candidate :
+         qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == QStringLiteral("Export Diagnostics…")) entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    pointAndClick(window, entry);
+    ASSERT_TRUE(waitUntil([&] { return app.revealer->revealed.size() == 1; }));
+    QObject* banner = findByName(window, QStringLiteral("libraryBanner"));
+    ASSERT_TRUE(waitUntil([&] { return isShown(banner); })) << "the export says nothing";
+    EXPECT_EQ(banner->property("message").toString(), QStringLiteral("Exported diagnostics to \u201Cdiagnostics.zip\u201D."));
+    EXPECT_EQ(banner->property("tone").toInt(), int(VLTone::Value::Success));
+    EXPECT_FALSE(isShown(findByName(window, QStringLiteral("libraryBannerButton"))));
+    saveArtefactsLightAndDark(window, QStringLiteral("window"), QStringLiteral("diagnostics-exported"));
+
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, QStringLiteral("capturePage"))); }));
+    EXPECT_FALSE(isShown(findByName(window, QStringLiteral("notice.message"))));
 }
 
 // The pointer rests on the notes list's Filter button until its tool tip

@@ -125,6 +125,33 @@ TEST_F(AccountRoads, AKeystrokeAfterARefusedSaveKeepsTheSignInNoticeUntilTheUser
     EXPECT_EQ(cloudNotes.note(noteID)->value(u"title"_s).toString(), u"Plan!?"_s);
 }
 
+// The sign-in answers the refused save: the note no longer says it could
+// not be saved for want of one, and its edit is saved from Save Now.
+TEST_F(AccountRoads, SigningInAgainTakesBackTheRefusedSavesNotice) {
+    account::HandshakeRecord handshake;
+    account::installSignInRoutes(service, handshake, R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})",
+                                 service.baseUrl().toString().toStdString());
+    ASSERT_NE(openNote(u"Plan"_s), nullptr);
+    service.respondOnce("PATCH", updatePath(), FakeNotesRoutes::error(401, "unauthorized", "Sign in."));
+    typeIntoTitle(u"!"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:signIn"_s); }));
+    click(u"editorBannerButton:signIn"_s);
+    ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
+    settleLayout(window);
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(signInByCode());
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn() && !model->needsSignIn() && !model->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteTitle"_s); }));
+    settleLayout(window);
+    EXPECT_FALSE(shown(u"editorBanner:signIn"_s));
+    EXPECT_FALSE(shown(u"editorBanner:retry"_s)) << "the note still says it needs the sign-in just made";
+    EXPECT_TRUE(shown(u"saveNow"_s));
+    saveArtefactsLightAndDark(window, u"account"_s, u"signed-in-again-draft"_s);
+    click(u"saveNow"_s);
+    ASSERT_TRUE(waitUntil([&] { return text(u"saveState"_s).startsWith(u"Saved"_s); }));
+    EXPECT_EQ(cloudNotes.note(noteID)->value(u"title"_s).toString(), u"Plan!"_s);
+}
+
 TEST_F(AccountRoads, SignOutDuringASlowSaveSaysWhyInTheAccountMenuAtOnce) {
     ASSERT_NE(openNote(u"Plan"_s), nullptr);
     service.respondOnce("PATCH", updatePath(), slowUpdate(u"Plan!"_s, std::chrono::milliseconds(2500)));

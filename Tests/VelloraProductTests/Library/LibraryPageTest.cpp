@@ -518,8 +518,13 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
     EXPECT_FALSE(item(u"newNoteButton"_s)->isEnabled());
     EXPECT_EQ(item(u"filterButton"_s)->property("symbol").toString(), u"line.3.horizontal.decrease.circle.fill"_s);
 
-    // The banner's Refresh stays enabled while busy and reloads.
-    model->setMessage(u"The library could not be read."_s);
+    // A failed load's Refresh stays enabled while busy and reloads.
+    model->publish(Notice{{},
+                          u"The library could not be read."_s,
+                          Notice::Kind::failure,
+                          NoticePlace::page(NoticePlace::libraryPages),
+                          {NoticeAction::refresh},
+                          true});
     settle();
     ASSERT_TRUE(shown(u"libraryBanner"_s));
     EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Refresh"_s);

@@ -49,6 +49,22 @@ protected:
         return notes;
     }
 
+    // Back from Settings, neither the Notes page nor New Session tells what
+    // a settings pane said.
+    void expectNoStrayBannerBackInTheWindow(const QString& picture) {
+        click(u"backToApp"_s);
+        ASSERT_TRUE(waitUntil([&] { return !shown(u"settingsPage"_s); }));
+        for (const char* page : {"destination:notes", "destination:capture"}) {
+            SCOPED_TRACE(page);
+            click(QString::fromLatin1(page));
+            ASSERT_TRUE(waitUntil([&] { return shown(u"libraryPage"_s) || shown(u"capturePage"_s); }));
+            settle();
+            EXPECT_FALSE(shown(u"libraryBanner"_s));
+            EXPECT_FALSE(shown(u"notice.message"_s));
+            saveArtefactsLightAndDark(window, u"settings"_s, picture + u"-then-"_s + QString::fromLatin1(page).mid(12));
+        }
+    }
+
     void type(const QString& text) {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Backspace);
@@ -269,6 +285,9 @@ TEST_F(SettingsPage, OpenSavedAccountWithoutOneKeepsTheLocalLibrary) {
     EXPECT_FALSE(shown(u"settingsBanner"_s));
     EXPECT_EQ(notes.message(), u"No account is saved on this computer. Sign in to open your cloud library."_s)
         << "the model's message stays the model's";
+    click(u"openSavedAccount"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    expectNoStrayBannerBackInTheWindow(u"no-saved-account"_s);
 }
 
 // Export Notes… that succeeds is told as a success, naming the file it
@@ -277,6 +296,7 @@ TEST_F(SettingsPage, AnExportSaysWhereTheFileWentAsASuccess) {
     auto files = std::make_shared<ScriptedFileChooser>();
     const QString destination = folder.file(u"Exports/notes-export.json"_s);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(destination).path()));
+    files->answer(destination);
     files->answer(destination);
     platform.files = files;
     NotesModel& notes = makeModel();
@@ -303,6 +323,11 @@ TEST_F(SettingsPage, AnExportSaysWhereTheFileWentAsASuccess) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"localAccountPane"_s); }));
     settle();
     EXPECT_FALSE(shown(u"settingsBanner"_s)) << "the export's sentence stays with its pane";
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::general));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"generalPane"_s); }));
+    click(u"exportNotes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    expectNoStrayBannerBackInTheWindow(u"exported"_s);
 }
 
 TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {

@@ -4,7 +4,10 @@
 
 #include "VelloraProduct/Presenters/TalkViews/CloudTalkWorkspaceView.h"
 
+#include <QColor>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 namespace vellora::test {
 namespace {
@@ -97,8 +100,10 @@ TEST_F(WorkspaceTalkView, AStartRefusedBeforeAnythingWasSentLeavesNothingOpen) {
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideStatusLine")); }));
     settleLayout(window);
     EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Not started"));
+    // Trying again fails the same way: the sentence says what does not.
     EXPECT_EQ(textOf(QStringLiteral("sideStatus")),
-              QStringLiteral("Talk could not start, so nothing was sent or billed. Try again in a moment."));
+              QStringLiteral("Talk could not start with this note, so nothing was sent or billed. Go back to the list to "
+                             "start Talk without it."));
     EXPECT_EQ(textOf(QStringLiteral("sideStart")), QStringLiteral("Try Again"));
     EXPECT_FALSE(shown(QStringLiteral("sideAddCredits"))) << "the balance of 40 is not why";
     EXPECT_FALSE(shown(QStringLiteral("sideKept"))) << "there is no conversation to keep";
@@ -108,7 +113,44 @@ TEST_F(WorkspaceTalkView, AStartRefusedBeforeAnythingWasSentLeavesNothingOpen) {
     ASSERT_TRUE(
         waitUntil([&] { return currentRun(engine) != before && engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
         << "Try Again starts again";
+
+    // As the sentence says: back on the list, the same start reaches the service.
+    waitAndClick(QStringLiteral("backButton"));
+    ASSERT_TRUE(waitUntil([&] { return model->selectionText().isEmpty(); }));
+    waitAndClick(QStringLiteral("sideStart"));
+    ASSERT_TRUE(waitUntil([&] { return requestIndex("POST", livePath) >= 0; }, std::chrono::seconds(10)))
+        << engine.status().toStdString();
 }
+
+// A start the service refuses (no credits) or cannot take (503): the side
+// panel tells it as a warning and an alert, as New Session does, never as
+// plain grey text.
+class WorkspaceTalkRefusal : public WorkspaceTalkView, public testing::WithParamInterface<int> {};
+
+TEST_P(WorkspaceTalkRefusal, IsToldAsAWarningAndAnAlert) {
+    CloudTalkModel& engine = loadWithNote();
+    if (GetParam() == 402)
+        realtime.refuseNext("voice/live-session", 402, "insufficient_credits");
+    else
+        realtime.refuseNext("voice/live-session", GetParam());
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
+        << engine.status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideStatus")); }));
+    settleLayout(window);
+    QQuickItem* status = item(QStringLiteral("sideStatus"));
+    EXPECT_EQ(textOf(QStringLiteral("sideStatus")), engine.status());
+    EXPECT_TRUE(status->property("alert").toBool()) << "a screen reader is not told";
+    QQmlComponent tokens(qmlEngine(status));
+    tokens.setData("import QtQuick\nimport Vellora.Design\nQtObject { property color warning: VLColor.warning }", QUrl());
+    std::unique_ptr<QObject> read(tokens.create());
+    ASSERT_NE(read, nullptr) << tokens.errorString().toStdString();
+    EXPECT_EQ(status->property("color").value<QColor>(), read->property("warning").value<QColor>()) << "plain grey text";
+    saveAppearances(QStringLiteral("workspace-talk-refused-") + QString::number(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, WorkspaceTalkRefusal, testing::Values(402, 503),
+                         [](const testing::TestParamInfo<int>& info) { return "status" + std::to_string(info.param); });
 
 TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {
     account.setPlan("free");

@@ -51,6 +51,27 @@ protected:
         const QJsonValue value = note.value(QString::fromLatin1(field));
         return value.isBool() ? value.toBool() : value.isString();
     }
+    // Right-click the label Work in the sidebar › Rename Label… › "home".
+    void renameWorkToHome() {
+        clickCentre(window, item(u"label:Work"_s), Qt::RightButton);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"renameLabel"_s); }));
+        click(u"renameLabel"_s);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
+        item(u"labelNameField"_s)->forceActiveFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        for (const Qt::Key letter : {Qt::Key_H, Qt::Key_O, Qt::Key_M, Qt::Key_E}) key(letter);
+        click(u"confirmRename"_s);
+    }
+    // Notes › Filter › Trash.
+    void showTrash() {
+        click(u"destination:notes"_s);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"filterButton"_s); }));
+        click(u"filterButton"_s);
+        ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
+        click(u"filterTrash"_s);
+        ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s && shown(u"libraryPage"_s); }));
+        settleLayout(window);
+    }
     QString banner(const char* property) const {
         QQuickItem* shownBanner = item(u"editorBanner:message"_s);
         return shownBanner ? shownBanner->property(property).toString() : QString();
@@ -126,6 +147,65 @@ TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
     EXPECT_TRUE(shown(u"label:Work"_s));
     other.release();
     EXPECT_EQ(stored(note.id).value(u"labels"_s).toArray(), QJsonArray{u"Work"_s});
+}
+
+// A label renamed from the Notes list while another program holds the
+// library: the list says what did not happen, offering no Refresh that
+// would not mend it, and New Session and Trash, where it did not happen,
+// say nothing of it.
+TEST_F(HeldLibraryWindow, ALabelRenameRefusedFromTheListIsToldThereAlone) {
+    NotesModel& notes = localModel();
+    storeNote(notes, {u"Work"_s});
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s) && shown(u"label:Work"_s); }));
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    renameWorkToHome();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryBanner"_s); }, std::chrono::seconds(15)));
+    settleLayout(window);
+    QObject* banner = findByName(window, u"libraryBanner"_s);
+    EXPECT_EQ(banner->property("title").toString(), u"Couldn\u2019t rename the label"_s);
+    EXPECT_EQ(banner->property("message").toString(), heldSentence);
+    EXPECT_FALSE(shown(u"libraryBannerButton"_s)) << "Refresh would not rename the label";
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-rename-label-list"_s);
+    other.release();
+
+    click(u"destination:capture"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s); }));
+    settleLayout(window);
+    EXPECT_FALSE(shown(u"notice.message"_s)) << "New Session tells the list's failure";
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-rename-label-new-session"_s);
+    showTrash();
+    EXPECT_FALSE(shown(u"libraryBanner"_s)) << "the failure follows the user to Trash";
+    click(u"destination:notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s) && notes.section() == u"notes"_s; }));
+    settleLayout(window);
+    EXPECT_FALSE(shown(u"libraryBanner"_s)) << "the user moved on: the failure went";
+}
+
+// The same rename refused for an unsaved draft: the refusal is the open
+// note's, and neither New Session nor Trash repeats it.
+TEST_F(HeldLibraryWindow, ALabelRenameRefusedForADraftStaysOnItsNote) {
+    NotesModel& notes = localModel();
+    const notes::Note note = storeNote(notes, {u"Work"_s});
+    ASSERT_NE(load(notes), nullptr);
+    open(note);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    click(u"noteTitle"_s);
+    type(u"s"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:retry"_s); }, std::chrono::seconds(15)));
+    renameWorkToHome();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }));
+    EXPECT_EQ(banner("message"), u"Save your drafts before changing a label across notes."_s);
+    click(u"destination:capture"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s); }));
+    settleLayout(window);
+    EXPECT_FALSE(shown(u"notice.message"_s)) << "New Session tells the note's refusal";
+    showTrash();
+    EXPECT_FALSE(shown(u"libraryBanner"_s)) << "Trash tells the note's refusal";
+    saveArtefactsLightAndDark(window, u"window"_s, u"held-rename-label-draft-trash"_s);
 }
 
 // New Note on the Notes page of a held library says, there, that the note

@@ -80,6 +80,32 @@ TEST_F(LibraryFailures, AFirstLoadWhoseConnectionDropsSaysNotesCouldNotBeReached
     ASSERT_TRUE(waitUntil([&] { return showsTheLibrary(); }));
 }
 
+// The same dropped first load while the window opens on New Session: the
+// sentence that asks for Refresh is the Notes page's, where Refresh is, and
+// New Session, which has none, does not say it.
+TEST_F(LibraryFailures, AFirstLoadThatFailsBehindNewSessionIsToldOnTheNotesPageOnly) {
+    FakeService::Response dropped = FakeService::Response::json(200, R"({"data":[],"hasMore":false,"padding":"0123456789"})");
+    dropped.truncate = true;
+    service.respondOnce("GET", "/api/v1/notes", dropped);
+    NotesModel& notes = cloudModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s) && !notes.message().isEmpty() && !notes.loading(); }));
+    settleLayout(window);
+    EXPECT_FALSE(shown(u"notice.message"_s)) << "New Session asks for a Refresh it does not have";
+    saveArtefactsLightAndDark(window, u"library"_s, u"could-not-reach-new-session"_s);
+
+    click(u"destination:notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); }));
+    EXPECT_EQ(textOf(u"libraryEmptyState"_s, "message"), u"Cannot reach Notes. Check your connection, then choose Refresh."_s);
+    click(u"emptyRefresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return showsTheLibrary(); }));
+    click(u"destination:capture"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"notice.message"_s));
+}
+
 TEST_F(LibraryFailures, AFailedRefreshKeepsWhatWasShownAndSaysTheAppsSentence) {
     NotesModel& notes = confirmedModel();
     notes.setSection(u"notes"_s);

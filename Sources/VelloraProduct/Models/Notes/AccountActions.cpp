@@ -29,22 +29,14 @@ QCoro::Task<> NotesModel::exportNotes() {
             isLocal() ? co_await localNotes().exportTo(*destination) : co_await m_service.exportNotes(*destination);
         if (!self) co_return;
         const QString sentence = QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes.");
-        const bool repeated = m_message == sentence;
-        m_exported = std::pair{*destination, sentence};
-        setMessage(sentence);
-        // Another export in the same words is news all the same.
-        if (repeated) Q_EMIT messageChanged();
+        Notice notice{{}, sentence, Notice::Kind::success, here(), {NoticeAction::showInFolder}};
+        notice.file = *destination;
+        publish(std::move(notice));
     } catch (const std::exception& error) {
         if (!self) co_return;
         setMessage(safeMessage(error));
     }
     setAccountBusy(false);
-}
-
-std::optional<QString> NotesModel::exportedFile() const {
-    // A later sentence replaces the export's.
-    if (m_exported && m_exported->second == m_message) return m_exported->first;
-    return std::nullopt;
 }
 
 QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
@@ -92,7 +84,8 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
             } catch (const std::exception&) {
                 sentence += QStringLiteral(" Unlock your login keyring to remove the saved, revoked session.");
             }
-            setMessage(sentence);
+            // Done as asked: there is nothing to try again.
+            publish(Notice{{}, sentence, Notice::Kind::success, NoticePlace::window(), {}, true});
         } else {
             setMessage(safeMessage(CloudError(QStringLiteral("The deletion request was not accepted. Try again."), 0)));
         }

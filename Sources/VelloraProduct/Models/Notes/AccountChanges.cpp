@@ -193,6 +193,7 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
     setSessionConfirmed(true);
     setAccountCheckFailed(false);
     setNeedsSignIn(false);
+    if (!changed) m_library.signInAnswered();
     setIsLocal(false);
     storeLibraryMode(QStringLiteral("cloud"));
     setSection(QStringLiteral("notes"));

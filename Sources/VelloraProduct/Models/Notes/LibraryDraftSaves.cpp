@@ -178,7 +178,21 @@ void LibraryDrafts::applySaveFailure(const QString& id, const std::exception& er
     if (again == m_drafts.end()) return;
     NoteDraft draft = again->second;
     draft.status = draft_status::notSavedPrefix + sentence;
+    draft.awaitsSignIn = m_account.needsSignIn();
     storeDraft(id, std::move(draft));
+}
+
+void LibraryDrafts::signInAnswered() {
+    std::vector<QString> answered;
+    for (const auto& [id, draft] : m_drafts)
+        if (draft.awaitsSignIn && draft.status.startsWith(draft_status::notSavedPrefix)) answered.push_back(id);
+    for (const QString& id : answered) {
+        NoteDraft draft = m_drafts.at(id);
+        // The refusal's cause is gone: the draft is an edit to save again.
+        draft.awaitsSignIn = false;
+        draft.status = draft_status::unsaved;
+        storeDraft(id, std::move(draft));
+    }
 }
 
 QCoro::Task<> LibraryDrafts::saveLocal(QString id) {

@@ -95,6 +95,9 @@ public:
     void holdDraft(const QString& id, NoteDraft draft);
     // Stores a draft without telling; the caller tells right after.
     void placeDraft(const QString& id, NoteDraft draft) { m_drafts[id] = std::move(draft); }
+    // The account signed in again: a draft whose save it refused is an
+    // edit to save again, no longer a failure.
+    void signInAnswered();
     // Sets the status of a stored draft and tells it.
     void setDraftStatus(const QString& id, const QString& status);
     // After a fresh list: keeps every draft that is dirty, saving or (with

@@ -174,17 +174,19 @@ QCoro::Task<bool> NotesModel::retryNewNote() {
     co_return created;
 }
 
-std::optional<NoteActionFailure> NotesModel::failedAction() const {
-    // A later sentence replaces the failure's.
-    if (m_failedAction && m_failedAction->sentence == m_message) return m_failedAction;
-    return std::nullopt;
-}
+std::optional<NoteActionFailure> NotesModel::failedAction() const { return m_notice ? m_notice->failedAction : std::nullopt; }
 
 void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error,
                             const QString& title) {
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     const bool unanswered = api && (api->code() == QLatin1String("network_error") || api->code() == QLatin1String("timeout"));
-    publishFailure(NoteActionFailure{action, id, safeMessage(error), title, unanswered});
+    QString sentence = safeMessage(error);
+    // Not the draft's changes but the new note is unconfirmed, and only
+    // Try Again can tell whether the service made it.
+    if (action == NoteActionFailure::Action::create && unanswered)
+        sentence = QStringLiteral("Cannot reach Notes, so it is not known whether the new note was made. Try Again finds out "
+                                  "without making a second one.");
+    publishFailure(NoteActionFailure{action, id, sentence, title, unanswered});
 }
 
 void NotesModel::refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence) {
@@ -192,22 +194,19 @@ void NotesModel::refuseAction(NoteActionFailure::Action action, const QString& i
 }
 
 void NotesModel::publishFailure(NoteActionFailure failure) {
-    const bool repeated = m_message == failure.sentence;
-    const QString sentence = failure.sentence;
-    m_failedAction = std::move(failure);
-    setMessage(sentence);
-    // The same sentence for another failure is news all the same.
-    if (repeated) Q_EMIT messageChanged();
+    Notice notice{
+        {}, failure.sentence, Notice::Kind::failure, failure.noteID.isEmpty() ? here() : NoticePlace::note(failure.noteID)};
+    // The new note asked for is tried again with the same key.
+    if (failure.action == NoteActionFailure::Action::create) notice.actions = {NoticeAction::tryAgain};
+    notice.failedAction = std::move(failure);
+    publish(std::move(notice));
 }
 
 void NotesModel::actionSucceeded() {
     // A write reached the library after an action failed or was refused:
     // the busy or full library, or the unsaved draft, that stopped it is
     // gone, so its sentence is no longer true.
-    if (!m_failedAction) return;
-    const bool shown = failedAction().has_value();
-    m_failedAction.reset();
-    if (shown) setMessage(QString());
+    if (m_messageTellsFailedAction) setMessage(QString());
 }
 
 namespace {

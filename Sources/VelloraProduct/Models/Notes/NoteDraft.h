@@ -20,6 +20,7 @@ struct NoteDraft {
     QString status = QStringLiteral("Saved");
     std::optional<notes::Note> conflict; // the library's version after a revision conflict
     QString retryKey;                    // idempotency key of the next save (upper-case UUID)
+    bool awaitsSignIn = false;           // its last save failed while the account had to sign in again
 
     NoteDraft() = default;
     // A fresh draft of the note: its texts, "Saved", a new retry key.

@@ -127,8 +127,9 @@ QCoro::Task<> NotesModel::openBilling(bool upgrade) {
 }
 
 void NotesModel::setBillingMessage(const QString& sentence) {
-    m_billingMessage = sentence;
-    setMessage(sentence);
+    if (sentence.isEmpty() || accountUnconfirmed()) return setMessage(sentence);
+    // Reloading the notes would not tell whether the plan changed.
+    publish(Notice{{}, sentence, Notice::Kind::failure, here(), {NoticeAction::checkBilling}});
 }
 
 void NotesModel::watchActivation() {

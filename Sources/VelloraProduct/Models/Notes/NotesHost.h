@@ -8,6 +8,7 @@
 #include "VelloraProduct/Models/Notes/NoteActionFailure.h"
 #include "VelloraProduct/Models/Notes/NoteDraft.h"
 #include "VelloraProduct/Models/Notes/NoteField.h"
+#include "VelloraProduct/Models/Notes/Notice.h"
 #include "VelloraProduct/Models/Notes/SettingsPane.h"
 #include "VelloraProduct/Models/Notes/WindowLayout.h"
 #include "VelloraProduct/Store/LibraryNote.h"
@@ -91,15 +92,11 @@ public:
     virtual bool accountBusy() const noexcept = 0;
 
     virtual const QString& message() const noexcept = 0;
-    // The note action whose failure `message` tells, if it does (notified
-    // with messageChanged).
+    // What the last action said, with its place and answers; none once its
+    // cause is gone or the user left its place (notified with noticeChanged).
+    virtual const std::optional<Notice>& notice() const noexcept = 0;
+    // The note action whose failure the notice tells, if it does.
     virtual std::optional<NoteActionFailure> failedAction() const = 0;
-    // The file written by the export whose success `message` tells, if it
-    // does (notified with messageChanged).
-    virtual std::optional<QString> exportedFile() const = 0;
-    // True while `message` is what a billing request said (notified with
-    // messageChanged): checking billing again is its answer.
-    virtual bool messageIsAboutBilling() const noexcept = 0;
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------
@@ -165,6 +162,8 @@ public:
     // above tell theirs. A presenter connects here or to the part.
 Q_SIGNALS:
     void messageChanged();
+    // A notice came or went; a new one in the same words counts.
+    void noticeChanged();
     void busyChanged();
     void loadingChanged();
     void accountBusyChanged();

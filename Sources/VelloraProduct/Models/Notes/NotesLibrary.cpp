@@ -67,7 +67,7 @@ QCoro::Task<> NotesModel::refresh() {
         if (!self) co_return;
         if (m_account.generation() == account) {
             noteLoad(false);
-            setMessage(safeMessage(error));
+            libraryUnread(safeMessage(error), NoticePlace::libraryPages);
         }
     }
     if (!self) co_return;
@@ -79,6 +79,14 @@ QCoro::Task<> NotesModel::refresh() {
     setNotes(std::move(listing->notes), std::move(prepared));
     mergeDrafts(notes(), false);
     setMessage(QString());
+}
+
+void NotesModel::libraryUnread(const QString& sentence, const QString& pages) {
+    if (accountUnconfirmed() || sentence.isEmpty()) return setMessage(sentence);
+    // The library's pages lack the notes until a refresh reads them,
+    // wherever the user goes meanwhile. A sentence that asks for Refresh
+    // stays on the lists, where Refresh is.
+    publish(Notice{{}, sentence, Notice::Kind::failure, NoticePlace::page(pages), {NoticeAction::refresh}, true});
 }
 
 void NotesModel::noteLoad(bool succeeded) {
@@ -140,7 +148,10 @@ QCoro::Task<> NotesModel::refreshCloud() {
             noteLoad(false);
             const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
             const QString sentence = safeMessage(error);
-            setMessage(api && api->code() == QLatin1String("network_error") ? unreachableReadMessage : sentence);
+            if (api && api->code() == QLatin1String("network_error"))
+                libraryUnread(unreachableReadMessage, NoticePlace::libraryLists);
+            else
+                libraryUnread(sentence, NoticePlace::libraryPages);
         }
     }
     if (self && m_refreshGeneration == generation) setLoading(false);

@@ -84,6 +84,9 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                   QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
+    for (auto moved : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::selectionChanged,
+                       &WorkspaceNavigation::settingsPaneChanged})
+        connect(&m_navigation, moved, this, &NotesModel::leftPlace);
     showSavedAccount();
 }
 
@@ -105,10 +108,48 @@ VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorks
 
 #undef VELLORA_NOTES_SETTER
 
-void NotesModel::setMessage(const QString& value) {
+void NotesModel::setMessageText(const QString& value) {
     if (m_message == value) return;
     m_message = value;
     Q_EMIT messageChanged();
+}
+
+void NotesModel::setMessage(const QString& value) {
+    if (value.isEmpty()) {
+        m_messageTellsFailedAction = false;
+        setMessageText(value);
+        if (m_notice) {
+            m_notice.reset();
+            Q_EMIT noticeChanged();
+        }
+        return;
+    }
+    // Until the account is confirmed, every refusal waits on its check,
+    // which Try Again runs from any page.
+    if (accountUnconfirmed())
+        return publish(Notice{{}, value, Notice::Kind::failure, NoticePlace::window(), {NoticeAction::tryAgain}, true});
+    publish(Notice{{}, value, Notice::Kind::failure, here()});
+}
+
+void NotesModel::publish(Notice notice) {
+    m_messageTellsFailedAction = notice.failedAction.has_value();
+    m_notice = std::move(notice);
+    setMessageText(m_notice->sentence);
+    Q_EMIT noticeChanged();
+}
+
+NoticePlace NotesModel::here() const {
+    const QString& page = section();
+    if (page == QLatin1String("settings")) return NoticePlace::settingsPane(settingsPaneID(settingsPane()));
+    if (page == QLatin1String("capture") || page == QLatin1String("sessions")) return NoticePlace::page(page);
+    if (selection()) return NoticePlace::note(*selection());
+    return NoticePlace::page(page);
+}
+
+void NotesModel::leftPlace() {
+    if (!m_notice || m_notice->standing || m_notice->place.showsAt(here())) return;
+    m_notice.reset();
+    Q_EMIT noticeChanged();
 }
 
 QCoro::Task<> NotesModel::loadingChange() { co_await qCoro(this, &NotesModel::loadingChanged); }

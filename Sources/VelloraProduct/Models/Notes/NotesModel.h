@@ -17,6 +17,7 @@
 #include "VelloraProduct/Models/Notes/NoteDraft.h"
 #include "VelloraProduct/Models/Notes/NoteIndex.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/Notice.h"
 #include "VelloraProduct/Models/Notes/SettingsPane.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Models/Notes/VoiceBusyNotice.h"
@@ -157,12 +158,17 @@ public:
     const QString& search() const noexcept override { return m_navigation.search(); }
     void setSearch(const QString& value) override { m_navigation.setSearch(value); }
     const QString& message() const noexcept override { return m_message; }
+    // A failure's sentence, told where the user is (with Try Again on every
+    // page while the account is unconfirmed); an empty one takes back the notice.
     void setMessage(const QString& value);
+    const std::optional<Notice>& notice() const noexcept override { return m_notice; }
+    // Publishes `notice` and its sentence as `message`.
+    void publish(Notice notice);
+    // The place the user is at: the open note, the settings pane, the page.
+    NoticePlace here() const;
     // A sentence of a billing request, told with its own action.
     void setBillingMessage(const QString& sentence);
     std::optional<NoteActionFailure> failedAction() const override;
-    std::optional<QString> exportedFile() const override;
-    bool messageIsAboutBilling() const noexcept override { return !m_message.isEmpty() && m_message == m_billingMessage; }
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
@@ -392,6 +398,9 @@ private:
     void refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence);
     void publishFailure(NoteActionFailure failure);
     void actionSucceeded();
+    // The user moved: a notice of the place left goes, unless its cause stands.
+    void leftPlace();
+    void setMessageText(const QString& value);
 
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
@@ -442,11 +451,10 @@ private:
     WorkspaceNavigation m_navigation;
     LibraryDrafts m_library;
     QString m_message;
-    std::optional<NoteActionFailure> m_failedAction;
-    // The export's file and its success sentence.
-    std::optional<std::pair<QString, QString>> m_exported;
-    // The last sentence a billing request put in `message`.
-    QString m_billingMessage;
+    std::optional<Notice> m_notice;
+    // `message` is a failed note action's sentence, its notice shown or
+    // gone with the user's move.
+    bool m_messageTellsFailedAction = false;
     bool m_busy = false;
     bool m_loading = false;
     bool m_accountBusy = false;
@@ -467,6 +475,9 @@ private:
     enum class LibraryRead { notYet, failed, read };
     LibraryRead m_libraryRead = LibraryRead::notYet;
     void noteLoad(bool succeeded);
+    // A load of the library failed with `sentence`, told on `pages` (a
+    // NoticePlace group).
+    void libraryUnread(const QString& sentence, const QString& pages);
     std::unique_ptr<LocalNotesWorker> m_localNotes;
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -10,6 +10,7 @@
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
+#include "VelloraCloudIntegration/CloudVoiceIdentity.h"
 #include "VelloraSupport/Settle.h"
 
 #include <QLocale>
@@ -31,6 +32,19 @@ QString lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).
 
 // The cancellation a stop while connecting turns into.
 struct StartCancelled {};
+
+// A start this computer refused before sending it: its own words name a
+// field, which tells the user nothing, and the same start fails the same
+// way on every try, so the sentence says what changes the outcome.
+QString refusedHere(const std::optional<AccountSession>& account, const std::optional<QString>& openNote) {
+    if (account && (!isCloudVoiceUUID(account->user.id) || !isCloudVoiceUUID(account->tenant.id)))
+        return QStringLiteral("Talk could not start for this account on this computer, so nothing was sent or billed. Sign in "
+                              "again to start Talk.");
+    if (openNote && !isCloudVoiceUUID(*openNote))
+        return QStringLiteral("Talk could not start with this note, so nothing was sent or billed. Go back to the list to "
+                              "start Talk without it.");
+    return QStringLiteral("Talk could not start, so nothing was sent or billed. Try again in a moment.");
+}
 
 } // namespace
 
@@ -220,9 +234,7 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         CloudTalkLog::startFailed(m_log, caught);
         QString sentence;
         if (!failure && dynamic_cast<const CloudVoiceError*>(&caught))
-            // This computer refused the request before sending it; its own
-            // words name a field, which tells the user nothing.
-            sentence = QStringLiteral("Talk could not start, so nothing was sent or billed. Try again in a moment.");
+            sentence = refusedHere(m_context.session(), m_context.openNoteID());
         else if (const auto* product = dynamic_cast<const Error*>(&caught))
             sentence = product->description();
         else

@@ -36,7 +36,7 @@ void CapturePageView::attach() {
     if (NotesHost* model = notes()) {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
-        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged}) follow(model, signal, relay);
+        for (auto signal : {&NotesHost::noticeChanged, &NotesHost::busyChanged}) follow(model, signal, relay);
         // stateChanged tells each change of where the library runs and of the session.
         for (auto signal : {&AccountState::stateChanged, &AccountState::billingChanged}) follow(&model->account(), signal, relay);
         for (auto signal : {&WorkspaceNavigation::captureSurfaceChanged, &WorkspaceNavigation::windowLayoutChanged})
@@ -179,12 +179,17 @@ QList<CaptureNoticeRow> CapturePageView::notices() const {
     const bool staged = CaptureRules::stage(r).has_value();
     // A sentence the stage's panel already says (a Record refused by a
     // library that also failed to load) is said once, there.
-    const QString& message = model->message();
+    // The page's own notice: one of the list, a note or a pane is told there.
+    const auto& published = model->notice();
+    const QString message =
+        published && published->place.showsAt(NoticePlace::page(QStringLiteral("capture"))) ? published->sentence : QString();
     const bool saidByThePanel = staged && !message.isEmpty() && shown().recording().status() == message;
     QList<CaptureNoticeRow> list;
     for (const auto& notice : CaptureRules::notices(r, saidByThePanel ? QString() : message, staged)) {
         if (notice.key == QLatin1String("speechModel")) continue; // its own banner, speechModel
-        list.append({notice.key, notice.tone, notice.symbol, notice.title, notice.message,
+        const bool succeeded = notice.key == QLatin1String("message") && published->kind == vellora::Notice::Kind::success;
+        list.append({notice.key, succeeded ? QStringLiteral("success") : notice.tone,
+                     succeeded ? QStringLiteral("checkmark.circle") : notice.symbol, notice.title, notice.message,
                      notice.key == QLatin1String("message") && model->accountUnconfirmed(), !model->busy()});
     }
     return list;

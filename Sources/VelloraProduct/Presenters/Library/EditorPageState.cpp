@@ -23,22 +23,12 @@ void EditorPageState::attach() {
     if (m_notes) {
         for (auto signal : {&LibraryDrafts::draftsChanged, &LibraryDrafts::noteActionsChanged})
             follow(&m_notes->library(), signal, &EditorPageState::changed);
-        follow(&m_notes->navigation(), &WorkspaceNavigation::selectionChanged, [this] {
-            m_message.moved(noteID());
-            Q_EMIT changed();
-        });
+        follow(&m_notes->navigation(), &WorkspaceNavigation::selectionChanged, &EditorPageState::changed);
         follow(&m_notes->navigation(), &WorkspaceNavigation::sectionChanged, &EditorPageState::changed);
         for (auto signal : {&AccountState::isLocalChanged, &AccountState::needsSignInChanged})
             follow(&m_notes->account(), signal, &EditorPageState::changed);
         follow(m_notes.data(), &NotesHost::labelBusyChanged, &EditorPageState::changed);
-        // A sentence belongs to the note it was published on (the note whose
-        // action failed, else the one shown) and goes when another opens.
-        follow(m_notes.data(), &NotesHost::messageChanged, [this] {
-            const auto failure = m_notes->failedAction();
-            const bool ofANote = failure && !failure->noteID.isEmpty();
-            m_message.published(m_notes->message(), ofANote ? failure->noteID : noteID());
-            Q_EMIT changed();
-        });
+        follow(m_notes.data(), &NotesHost::noticeChanged, &EditorPageState::changed);
     }
     Q_EMIT changed();
 }
@@ -98,8 +88,9 @@ QList<EditorSaveState::Banner> EditorPageState::banners() const {
     auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
     // The model's sentence shows on the note it belongs to: a note action
     // started here must never end unsaid, nor tell over another note.
-    if (m_message.shows(m_notes->message(), noteID()))
-        if (auto message = EditorSaveState::messageBanner(m_notes->message(), m_notes->failedAction(), noteID(), banners))
+    const auto& notice = m_notes->notice();
+    if (notice && notice->place == NoticePlace::note(noteID()))
+        if (auto message = EditorSaveState::messageBanner(notice->sentence, notice->failedAction, noteID(), banners))
             banners.insert(banners.begin(), std::move(*message));
     return {banners.begin(), banners.end()};
 }

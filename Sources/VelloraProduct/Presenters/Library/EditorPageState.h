@@ -2,7 +2,6 @@
 
 #include "VelloraProduct/Presenters/Library/EditorSaveState.h"
 #include "VelloraProduct/Presenters/Window/NotesView.h"
-#include "VelloraProduct/Presenters/Window/ScopedMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,7 +77,6 @@ Q_SIGNALS:
 private:
     void attach() override;
 
-    ScopedMessage m_message;
     QString m_titleFocusedFor;
 };
 

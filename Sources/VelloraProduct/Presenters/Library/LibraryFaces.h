@@ -16,6 +16,7 @@ struct LibraryBannerFace {
     Q_PROPERTY(QString button MEMBER button)
     Q_PROPERTY(bool enabled MEMBER enabled)
     Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool success MEMBER success)
 
 public:
     bool shown = false;
@@ -24,6 +25,8 @@ public:
     bool enabled = false;
     // What did not happen, for a failed action of the whole library.
     QString title{};
+    // It tells an action that succeeded, not a failure.
+    bool success = false;
 
     bool operator==(const LibraryBannerFace&) const = default;
 };

@@ -39,7 +39,7 @@ void LibraryPageState::attach() {
             if (m_list->rowCount() == 0) Q_EMIT changed();
         });
         for (auto signal :
-             {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged, &NotesHost::accountBusyChanged})
+             {&NotesHost::noticeChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged, &NotesHost::accountBusyChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
         for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
             follow(&m_notes->navigation(), signal, &LibraryPageState::changed);
@@ -64,38 +64,34 @@ void LibraryPageState::setSearch(const QString& text) {
 bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
 
 LibraryBannerFace LibraryPageState::banner() const {
-    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {};
+    if (!m_notes) return {};
+    // This list's own notice: one of another page, pane or note is told there.
+    const auto& shown = m_notes->notice();
+    const Notice* notice = shown && shown->place.showsAt(NoticePlace::page(m_notes->section())) ? &*shown : nullptr;
+    if (!notice && !m_notes->needsSignIn()) return {};
     // The could-not-load state says it, with its own Refresh.
     if (!m_notes->needsSignIn() && empty().kind == QLatin1String("unread")) return {};
-    const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
-                                                         : m_notes->message();
-    const auto failure = m_notes->failedAction();
-    // A note's own failure is told on that note's page, not over the list.
-    if (failure && !failure->noteID.isEmpty() && !m_notes->needsSignIn()) return {};
+    const QString message = notice ? notice->sentence : QStringLiteral("Sign in again to keep working in your cloud library.");
+    const auto failure = notice ? notice->failedAction : std::nullopt;
     QString button;
     bool enabled = true;
-    QString title;
+    QString title = notice ? notice->heading : QString();
     if (failure) {
         if (const auto told = EditorSaveState::messageBanner(message, failure, QString(), {})) title = told->title;
     }
     if (m_notes->needsSignIn()) {
         button = QStringLiteral("Sign In Again");
         enabled = !m_notes->busy();
-    } else if (m_notes->accountUnconfirmed()) {
+    } else if (notice->offers(NoticeAction::tryAgain)) {
         button = QStringLiteral("Try Again");
         enabled = !m_notes->busy();
-    } else if (failure && failure->action == NoteActionFailure::Action::create) {
-        // The New Note asked for here is tried again from here.
-        button = QStringLiteral("Try Again");
-        enabled = !m_notes->busy();
-    } else if (m_notes->messageIsAboutBilling()) {
-        // Reloading the notes would not tell whether the plan changed.
+    } else if (notice->offers(NoticeAction::checkBilling)) {
         button = QStringLiteral("Check Billing");
         enabled = !m_notes->accountBusy();
-    } else {
+    } else if (notice->offers(NoticeAction::refresh)) {
         button = QStringLiteral("Refresh");
     }
-    return {true, message, button, enabled, title};
+    return {true, message, button, enabled, title, notice && notice->kind == Notice::Kind::success};
 }
 
 LibraryEmptyFace LibraryPageState::empty() const {
@@ -149,13 +145,14 @@ void LibraryPageState::refresh() {
 void LibraryPageState::bannerAction() {
     if (!m_notes) return;
     const auto failure = m_notes->failedAction();
+    const auto& notice = m_notes->notice();
     if (m_notes->needsSignIn())
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
     else if (!m_notes->accountUnconfirmed() && failure && failure->action == NoteActionFailure::Action::create)
         [](QPointer<NotesHost> model) -> QCoro::Task<> {
             if (model) co_await model->retryNewNote();
         }(m_notes);
-    else if (!m_notes->accountUnconfirmed() && m_notes->messageIsAboutBilling())
+    else if (!m_notes->accountUnconfirmed() && notice && notice->offers(NoticeAction::checkBilling))
         [](QPointer<NotesHost> model) -> QCoro::Task<> {
             if (model) co_await model->refreshBilling();
         }(m_notes);

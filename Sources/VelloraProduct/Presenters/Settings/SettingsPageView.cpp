@@ -74,16 +74,8 @@ void SettingsPageView::attach() {
             follow(&model->account(), change, &SettingsPageView::changed);
         for (auto change : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged})
             follow(model, change, &SettingsPageView::changed);
-        // A sentence belongs to the pane it was published on and goes when
-        // the user opens another.
-        follow(model, &NotesHost::messageChanged, [this] {
-            m_message.published(notes()->message(), pane());
-            Q_EMIT changed();
-        });
-        follow(&model->navigation(), &WorkspaceNavigation::settingsPaneChanged, [this] {
-            m_message.moved(pane());
-            Q_EMIT changed();
-        });
+        follow(model, &NotesHost::noticeChanged, &SettingsPageView::changed);
+        follow(&model->navigation(), &WorkspaceNavigation::settingsPaneChanged, &SettingsPageView::changed);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
     }
@@ -119,12 +111,18 @@ QString SettingsPageView::pane() const {
 }
 
 bool SettingsPageView::isLocal() const { return notes() && notes()->isLocal(); }
+const Notice* SettingsPageView::notice() const {
+    if (!notes()) return nullptr;
+    // The pane's own notice; an unconfirmed account's stays with its Try
+    // Again on every pane.
+    const auto& notice = notes()->notice();
+    const bool ours = notice && notice->place.showsAt(NoticePlace::settingsPane(settingsPaneID(notes()->settingsPane())));
+    return ours ? &*notice : nullptr;
+}
+
 QString SettingsPageView::message() const {
-    if (!notes()) return {};
-    const QString& message = notes()->message();
-    // An unconfirmed account's sentence stays with its Try Again while the
-    // account is unconfirmed, on every pane.
-    return m_message.shows(message, pane()) || offersTryAgain() ? message : QString();
+    const Notice* shown = notice();
+    return shown ? shown->sentence : QString();
 }
 
 SettingsBannerFace SettingsPageView::banner() const {
@@ -133,10 +131,13 @@ SettingsBannerFace SettingsPageView::banner() const {
     face.visible = !face.message.isEmpty();
     face.symbol = QStringLiteral("exclamationmark.triangle");
     if (!face.visible) return face;
-    if (const auto file = notes()->exportedFile()) {
+    const Notice* shown = notice();
+    if (shown->kind == Notice::Kind::success) {
         face.success = true;
         face.symbol = QStringLiteral("checkmark.circle");
-        face.message = SettingsRules::exportedSentence(face.message, *file);
+    }
+    if (shown->offers(NoticeAction::showInFolder)) {
+        face.message = SettingsRules::exportedSentence(face.message, shown->file);
         face.showsFolder = true;
     }
     return face;
@@ -248,7 +249,8 @@ void SettingsPageView::exportNotes() {
 
 void SettingsPageView::showExportedFile() {
     if (!notes() || !m_openFolder) return;
-    if (const auto file = notes()->exportedFile()) m_openFolder(QFileInfo(*file).absolutePath());
+    if (const Notice* shown = notice(); shown && shown->offers(NoticeAction::showInFolder))
+        m_openFolder(QFileInfo(shown->file).absolutePath());
 }
 
 void SettingsPageView::openSavedAccount() {

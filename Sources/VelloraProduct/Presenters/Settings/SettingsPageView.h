@@ -3,7 +3,7 @@
 #include "VelloraProduct/Models/Organization/LocalWritingAssistant.h"
 #include "VelloraProduct/Presenters/Settings/SettingsFaces.h"
 #include "VelloraProduct/Presenters/Window/NotesView.h"
-#include "VelloraProduct/Presenters/Window/ScopedMessage.h"
+#include "VelloraProduct/Models/Notes/Notice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +63,8 @@ public:
     bool isLocal() const;
     // The notes model's sentence where the banner shows it, else empty.
     QString message() const;
+    // The notice this pane shows, if any.
+    const Notice* notice() const;
     SettingsBannerFace banner() const;
     bool offersTryAgain() const;
     bool busy() const;
@@ -126,7 +128,6 @@ private:
     QString bundleID() const;
     void load();
 
-    ScopedMessage m_message;
     LocalWritingAssistant m_assistant;
     int m_appearance = 0;
     bool m_menuBarItem = true;

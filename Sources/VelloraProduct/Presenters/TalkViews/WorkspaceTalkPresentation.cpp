@@ -45,6 +45,7 @@ WorkspaceTalkPanelFace panel(const WorkspaceTalkSnapshot& talk) {
     face.warning = talk.renewalProblem ? talk.renewalProblem : talk.expiryWarning;
     face.reconnecting = talk.reconnecting;
     if (talk.lineCount == 0 || talk.phase == Phase::failed) face.status = talk.status;
+    face.statusFailed = talk.phase == Phase::failed && face.status && !face.status->isEmpty();
     face.settlementSummary = talk.settlementSummary;
     face.pendingReceipt = talk.pendingReceipt;
 

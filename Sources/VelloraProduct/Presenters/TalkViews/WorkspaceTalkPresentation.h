@@ -64,6 +64,7 @@ struct WorkspaceTalkPanelFace {
     Q_PROPERTY(QString warning READ warningText)
     Q_PROPERTY(bool reconnecting MEMBER reconnecting)
     Q_PROPERTY(QString status READ statusText)
+    Q_PROPERTY(bool statusFailed MEMBER statusFailed)
     Q_PROPERTY(QString settlementSummary READ settlementSummaryText)
     Q_PROPERTY(QString pendingReceipt READ pendingReceiptText)
     Q_PROPERTY(bool dotAccent MEMBER dotAccent)
@@ -88,6 +89,7 @@ public:
     std::optional<QString> warning{}; // the renewal problem, else the time-limit warning
     bool reconnecting = false;
     std::optional<QString> status{}; // under the timeline: no lines yet, or failed
+    bool statusFailed = false;       // the status tells a failure: a warning, and an alert for a screen reader
     std::optional<QString> settlementSummary{};
     std::optional<QString> pendingReceipt{};
 

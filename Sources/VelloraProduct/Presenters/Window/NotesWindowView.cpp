@@ -83,7 +83,7 @@ void NotesWindowView::observeModel() {
     reaches(navigation, &WorkspaceNavigation::sessionDetailIDChanged, {&View::detailPageChanged});
     reaches(library, &LibraryDrafts::conflictIDChanged, {&View::conflictChanged, &View::presentsSheetChanged});
     reaches(navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, {&View::talkPanelShownChanged});
-    for (auto change : {&NotesModel::busyChanged, &NotesModel::messageChanged})
+    for (auto change : {&NotesModel::busyChanged, &NotesModel::messageChanged, &NotesModel::noticeChanged})
         reaches(&m_model, change, {&View::landingChanged});
     reaches(account, &AccountState::signOutNoticeChanged, {&View::landingChanged});
 }
@@ -248,7 +248,8 @@ bool NotesWindowView::presentsSheet() const {
 LandingFace NotesWindowView::landing() const {
     const QString message = m_model.busy() ? QString() : m_model.message();
     // A deletion the service scheduled is done: there is nothing to try again.
-    const bool retry = !message.isEmpty() && !message.startsWith(NotesModel::deletionRequestedMessage);
+    const auto& notice = m_model.notice();
+    const bool retry = !message.isEmpty() && !(notice && notice->kind == Notice::Kind::success);
     return {m_model.busy(), message, m_model.signOutNoticeText(), retry};
 }
 

@@ -219,7 +219,7 @@ Rectangle {
                             required property var modelData
                             objectName: "notice." + modelData.key
                             width: parent.width
-                            tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
+                            tone: modelData.tone === "warning" ? VLTone.Warning : modelData.tone === "success" ? VLTone.Success : VLTone.Neutral
                             symbol: modelData.symbol
                             title: modelData.title
                             message: modelData.message

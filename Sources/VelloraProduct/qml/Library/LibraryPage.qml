@@ -105,12 +105,13 @@ Rectangle {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 12
-            tone: VLTone.Warning
-            symbol: "exclamationmark.triangle"
+            tone: page.banner.success ? VLTone.Success : VLTone.Warning
+            symbol: page.banner.success ? "checkmark.circle" : "exclamationmark.triangle"
             title: page.banner.title
             message: page.banner.message
             VLButton {
                 objectName: "libraryBannerButton"
+                visible: page.banner.button !== ""
                 text: page.banner.button
                 size: VLButtonSize.Small
                 enabled: page.banner.enabled

@@ -104,11 +104,12 @@ Rectangle {
                 Item { Layout.preferredHeight: 0 }
                 VLStatusText {
                     objectName: "sideStatus"
+                    alert: root.face.statusFailed
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: root.face.status
                     font: VLFont.callout
-                    color: VLColor.textSecondary
+                    color: root.face.statusFailed ? VLColor.warning : VLColor.textSecondary
                     wrapMode: Text.Wrap
                 }
                 VLStatusText {
