@@ -196,7 +196,9 @@ QCoro::Task<> NotesModel::readChangedNote(QString id) {
     }
     if (!self || !current || m_account.generation() != account || !isLocal()) co_return;
     const auto draft = drafts().find(id);
-    if (draft == drafts().end() || draft->second.dirty() || draft->second.base.revision == current->revision) co_return;
+    // Another program may change a row and leave its revision: the note is
+    // read again when it holds anything other than what the draft was made of.
+    if (draft == drafts().end() || draft->second.dirty() || draft->second.base == *current) co_return;
     const auto listed = noteIndex().find(id);
     const bool labelsMoved = !listed || notes()[*listed].labels != current->labels;
     replaceListed(*current);
