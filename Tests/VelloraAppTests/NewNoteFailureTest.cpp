@@ -6,11 +6,14 @@
 #include "HeldLibrary.h"
 #include "NoRoomForFiles.h"
 #include "QmlTestSupport.h"
+#include "RecordingLogSink.h"
 
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -140,6 +143,58 @@ TEST(NewNoteFailure, StaysWithTheNoteItWasAskedOnAndGoesOnceTheLibraryTakesAWrit
     a.open(noteA.id);
     runEventsFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(a.shown(QStringLiteral("editorBanner:retryNewNote")));
+}
+
+// The library refused at the start (its file is not a file): the Notes page
+// says it could not be loaded; New Note, by its button or Ctrl+N, makes
+// nothing and says there, as a screen reader hears it, that no note can be
+// made while the library cannot be opened.
+TEST(NewNoteFailure, WhileTheLibraryCannotBeOpenedSaysThatNoNoteCanBeMade) {
+    const QString library = LocalNotesStore::directory(ServiceConfiguration::developmentBundleID);
+    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/notes.sqlite3")));
+    ScopedRecordingSink log;
+    OpenApplication a;
+    a.click(QStringLiteral("destination:notes"));
+    ASSERT_TRUE(waitUntil([&] { return a.shown(QStringLiteral("emptyRefresh")); }, std::chrono::seconds(15)));
+    QQuickItem* empty = a.item(QStringLiteral("libraryEmptyState"));
+    EXPECT_EQ(empty->property("title").toString(), QStringLiteral("Notes could not be loaded"));
+    const QString refused = empty->property("message").toString();
+    const QString cannot = QStringLiteral("A new note cannot be made while the library cannot be opened. ");
+    ASSERT_FALSE(refused.isEmpty());
+    ASSERT_FALSE(refused.startsWith(cannot));
+    // The sentence as a screen reader hears it: the empty state's status text.
+    const auto heard = [&] {
+        for (QQuickItem* child : empty->findChildren<QQuickItem*>()) {
+            if (!isShown(child) || child->property("text").toString() != empty->property("message").toString()) continue;
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child)) return face->text(QAccessible::Name);
+        }
+        return QString();
+    };
+
+    QTest::keyClick(a.window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return empty->property("message").toString().startsWith(cannot); }, std::chrono::seconds(15)))
+        << "Ctrl+N says nothing: " << empty->property("message").toString().toStdString();
+    EXPECT_EQ(empty->property("message").toString(), cannot + refused);
+    EXPECT_EQ(heard(), cannot + refused);
+    EXPECT_FALSE(a.model.selection().has_value()) << "no note was made";
+    EXPECT_FALSE(a.shown(QStringLiteral("libraryBanner"))) << "the sentence is said once";
+    a.savePictures(QStringLiteral("new-note-library-refused"));
+
+    // The toolbar's New Note says the same, once.
+    a.click(QStringLiteral("newNoteButton"));
+    ASSERT_TRUE(waitUntil([&] { return !a.model.busy(); }, std::chrono::seconds(15)));
+    runEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(empty->property("message").toString(), cannot + refused);
+    EXPECT_TRUE(a.model.notes().empty());
+    // Each refusal's log line names the system's reason, never a kind of 0.
+    int told = 0;
+    for (const QString& line : log.sink->texts(DiagnosticCategory::storage)) {
+        if (!line.startsWith(QStringLiteral("Library request failed: "))) continue;
+        ++told;
+        EXPECT_TRUE(line.contains(QStringLiteral("(posix:21)"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral(":0)"))) << line.toStdString();
+    }
+    EXPECT_GE(told, 3) << "the load and both New Notes are logged";
 }
 
 } // namespace

@@ -46,6 +46,15 @@ qint64 dataVersion(sqlite3* db) {
     return row.integer(0);
 }
 
+// What a person reads and a save writes of a note, as texts and flags: a
+// row another program rewrote differs here whatever it left of its revision.
+// The two objects and the stamps are left out: a copy of the row that came
+// back through a conflict's details may spell their numbers otherwise.
+bool sameContent(const notes::Note& a, const notes::Note& b) {
+    return a.title == b.title && a.bodyMarkdown == b.bodyMarkdown && a.labels == b.labels && a.pinned == b.pinned
+           && a.archived == b.archived && a.deletedAt == b.deletedAt && a.folder == b.folder;
+}
+
 } // namespace
 
 qint64 LocalNotesStore::othersVersion() { return dataVersion(connection()); }
@@ -189,10 +198,11 @@ std::optional<notes::Note> LocalNotesStore::lastWritten(Db db, const QString& id
     return m_written->note;
 }
 
-notes::Note LocalNotesStore::update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted) {
+notes::Note LocalNotesStore::update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted,
+                                    const notes::Note* read) {
     std::optional<WrittenNote> written;
     notes::Note note = transaction([&](Transaction& tx) {
-        notes::Note saved = update(tx, id, input, deleted);
+        notes::Note saved = update(tx, id, input, deleted, read);
         // Counted under the write lock, which no other connection can commit
         // through: the counts stay as read until after our commit.
         written = WrittenNote{saved, dataVersion(tx), sqlite3_total_changes64(tx)};
@@ -203,13 +213,17 @@ notes::Note LocalNotesStore::update(const QString& id, const notes::NoteInput& i
 }
 
 notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const notes::NoteInput& input,
-                                    std::optional<bool> deleted) {
+                                    std::optional<bool> deleted, const notes::Note* read) {
     // Typing into a long note saves it again and again: the row just written
     // is not read back and decoded while nothing wrote after it.
     auto current = lastWritten(tx, id);
+    const bool readBack = !current;
     if (!current) current = get(tx, id);
     if (!current) store::cloudFailure(QStringLiteral("This local note no longer exists."));
     if (!input.baseRevision || *input.baseRevision != current->revision) conflict(*current);
+    // Another program may rewrite a row and leave its revision as it was;
+    // a row that reads as this connection last wrote it was changed by no one.
+    if (read && readBack && !sameContent(*read, *current)) conflict(*current);
     if (current->deletedAt && !deleted) store::cloudFailure(QStringLiteral("Restore this note before editing it."));
 
     const QString now = timestamp();

@@ -1,5 +1,6 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraDiagnostics/DiagnosticMessage.h"
 #include "VelloraProduct/Store/LibrarySchema.h"
 #include "VelloraProduct/Store/RecordDecoding.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
@@ -28,7 +29,27 @@ namespace vellora {
 
 namespace {
 
-[[noreturn]] void refuse(const char* sentence) { throw CloudError(QString::fromUtf8(sentence)); }
+// A refusal of the opening: its sentence for the user, and in log lines the
+// system's or SQLite's own reason for it.
+class OpeningRefusal final : public CloudError, public DiagnosticErrorIdentity {
+public:
+    OpeningRefusal(const char* sentence, QString domain, long long code)
+        : CloudError(QString::fromUtf8(sentence)), m_domain(std::move(domain)), m_code(code) {}
+    QString errorDomain() const override { return m_domain; }
+    long long errorCode() const override { return m_code; }
+
+private:
+    QString m_domain;
+    long long m_code;
+};
+
+[[noreturn]] void refuse(const char* sentence, int systemError) {
+    throw OpeningRefusal(sentence, QStringLiteral("posix"), systemError);
+}
+
+[[noreturn]] void refuseBySqlite(const char* sentence, int result) {
+    throw OpeningRefusal(sentence, QStringLiteral("sqlite"), result);
+}
 
 [[noreturn]] void throwFileError(const QString& what, int error) {
     throw FileError(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)), error);
@@ -56,7 +77,7 @@ void preparePrivateFolder(const QString& directory, const QString& home) {
         using Kind = files::FolderFault::Kind;
         switch (fault.kind) {
         case Kind::redirected:
-            refuse("Local storage contains a symbolic link. Choose a normal data folder location.");
+            refuse("Local storage contains a symbolic link. Choose a normal data folder location.", fault.error);
         case Kind::protect:
         case Kind::notOwned:
             throwFileError(QStringLiteral("Cannot protect the folder ") + fault.path, fault.error);
@@ -74,7 +95,9 @@ void preparePrivateFolder(const QString& directory, const QString& home) {
 void requireRegularIfPresent(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
-    if (!S_ISREG(info.st_mode)) refuse("The local library is not a regular file. Your existing files have been kept.");
+    if (!S_ISREG(info.st_mode))
+        refuse("The local library is not a regular file. Your existing files have been kept.",
+               S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 }
 
 } // namespace
@@ -89,7 +112,7 @@ LocalNotesStore::~LocalNotesStore() { closeLibrary(); }
 QString LocalNotesStore::directory(const QString& bundleID) {
     // Never guess a folder: without a data home there is no library location.
     const QString home = resolvedDataHome();
-    if (home.isEmpty()) refuse("Cannot open local notes. Check this computer's storage permissions.");
+    if (home.isEmpty()) refuse("Cannot open local notes. Check this computer's storage permissions.", ENOENT);
     return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
@@ -120,20 +143,24 @@ sqlite3* LocalNotesStore::connection() {
     if (opened != SQLITE_OK || db == nullptr) {
         if (db) sqlite3_close_v2(db);
         if (opened == SQLITE_CANTOPEN || opened == SQLITE_PERM || opened == SQLITE_READONLY)
-            refuse("Cannot open local notes. Check this computer's storage permissions.");
-        refuse("Cannot open the local library. Your existing notes have been kept.");
+            refuseBySqlite("Cannot open local notes. Check this computer's storage permissions.", opened);
+        refuseBySqlite("Cannot open the local library. Your existing notes have been kept.", opened);
     }
     // SQLite opens a file this process may not write read-only, and the
     // first statement on a library kept in write-ahead mode would then make
     // its log and shared memory beside it. A refused open changes nothing.
     if (sqlite3_db_readonly(db, "main") == 1) {
         sqlite3_close_v2(db);
-        refuse("Cannot open local notes. Check this computer's storage permissions.");
+        refuseBySqlite("Cannot open local notes. Check this computer's storage permissions.", SQLITE_READONLY);
     }
     if (::chmod(nativePath.constData(), 0600) != 0) {
+        const int error = errno;
         sqlite3_close_v2(db);
-        refuse("Cannot protect the local notes file.");
+        refuse("Cannot protect the local notes file.", error);
     }
+    // A failure's log line names SQLite's own result (a read-only folder's
+    // write, say), not only its family.
+    sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1500);
 
     try {

@@ -128,8 +128,13 @@ public:
     qint64 othersVersion();
     notes::Note create(const notes::NoteInput& input, const QString& key);
     notes::Note create(Transaction& tx, const notes::NoteInput& input, const QString& key);
-    notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
-    notes::Note update(Transaction& tx, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
+    // With `read` (the note as the caller last read it), a row that another
+    // connection changed since without moving its revision is a conflict
+    // too: its revision alone does not say that it holds what was read.
+    notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted,
+                       const notes::Note* read = nullptr);
+    notes::Note update(Transaction& tx, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted,
+                       const notes::Note* read = nullptr);
     std::vector<notes::NoteLabel> labels();
     // The label list of these notes: the labels of the notes outside the Trash
     // with their counts, one entry per canonical name, sorted.

@@ -47,9 +47,9 @@ QCoro::Task<notes::Note> LocalNotesWorker::update(QString id, notes::NoteInput i
     co_return co_await m_queue.run(std::move(work));
 }
 
-QCoro::Task<LocalNotesWorker::Saved> LocalNotesWorker::save(QString id, notes::NoteInput input) {
-    auto work = [connection = m_connection, id = std::move(id), input = std::move(input)] {
-        notes::Note saved = connection->get().update(id, input, std::nullopt);
+QCoro::Task<LocalNotesWorker::Saved> LocalNotesWorker::save(QString id, notes::NoteInput input, notes::Note read) {
+    auto work = [connection = m_connection, id = std::move(id), input = std::move(input), read = std::move(read)] {
+        notes::Note saved = connection->get().update(id, input, std::nullopt, &read);
         LibraryNote listed(saved);
         return Saved{std::move(saved), std::move(listed)};
     };

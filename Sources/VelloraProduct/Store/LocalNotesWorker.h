@@ -61,12 +61,13 @@ public:
     QCoro::Task<notes::Note> update(QString id, notes::NoteInput input, std::optional<bool> deleted);
     // An edit's save: the saved note, and the same note as the library lists
     // it, made on the worker's thread (a long body's UTF-8 is not made on
-    // the caller's).
+    // the caller's). A row that no longer holds `read` (the note the edit
+    // started from) is a conflict, whatever its revision.
     struct Saved {
         notes::Note note;
         LibraryNote listed;
     };
-    QCoro::Task<Saved> save(QString id, notes::NoteInput input);
+    QCoro::Task<Saved> save(QString id, notes::NoteInput input, notes::Note read);
     QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
     // The note as the library holds it now when another connection (another
     // program) committed since a listing's `othersVersion`; none when no

@@ -6,17 +6,22 @@
 
 namespace vellora::store {
 
-void throwStorageFailure() {
-    throw CloudError(QStringLiteral("Could not read or save local notes. Your existing library has been kept. "
-                                    "Check free disk space and file permissions, then retry."));
+StorageFailure::StorageFailure(int result) : CloudError(sentence()), m_result(result) {}
+StorageFailure::~StorageFailure() = default;
+
+QString StorageFailure::sentence() {
+    return QStringLiteral("Could not read or save local notes. Your existing library has been kept. "
+                          "Check free disk space and file permissions, then retry.");
 }
+
+void throwStorageFailure() { throw StorageFailure(SQLITE_MISMATCH); }
 
 void throwStorageFailure(int result) {
     // Busy or locked: another connection held the library past the busy
     // time-out. Disk and permissions are fine, and nothing was written.
     const int primary = result & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw LibraryBusyError();
-    throwStorageFailure();
+    throw StorageFailure(result);
 }
 
 LibraryBusyError::LibraryBusyError() : CloudError(sentence()) {}
@@ -41,10 +46,11 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList
     int index = 1;
     for (const QString& value : binds) {
         const QByteArray bytes = value.toUtf8();
-        if (sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        const int bound = sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (bound != SQLITE_OK) {
             sqlite3_finalize(m_statement);
             m_statement = nullptr;
-            throwStorageFailure();
+            throwStorageFailure(bound);
         }
         ++index;
     }
@@ -53,9 +59,9 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList
 void SqliteStatement::bindUtf8(int index, QByteArrayView text) {
     // SQLITE_STATIC: a note's row is its encoder's buffer, which the caller
     // keeps past the step; a transient bind would copy all of it again.
-    if (sqlite3_bind_text64(m_statement, index, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8)
-        != SQLITE_OK)
-        throwStorageFailure();
+    const int bound =
+        sqlite3_bind_text64(m_statement, index, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (bound != SQLITE_OK) throwStorageFailure(bound);
 }
 
 SqliteStatement::~SqliteStatement() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraDiagnostics/DiagnosticMessage.h"
 #include "VelloraSupport/CloudError.h"
 
 #include <QByteArray>
@@ -55,7 +56,24 @@ private:
 // Runs SQL whose result rows are not needed (pragmas, schema, BEGIN/COMMIT).
 void execute(sqlite3* db, const char* sql);
 
-// The store's one error for every unexpected SQLite result.
+// The store's one error for every unexpected SQLite result: the storage
+// sentence for the user, and in log lines the result (extended) that SQLite
+// gave, under the domain "sqlite".
+class StorageFailure : public CloudError, public DiagnosticErrorIdentity {
+public:
+    explicit StorageFailure(int result);
+    ~StorageFailure() override;
+    static QString sentence();
+    int result() const noexcept { return m_result; }
+    QString errorDomain() const override { return QStringLiteral("sqlite"); }
+    long long errorCode() const override { return m_result; }
+
+private:
+    int m_result;
+};
+
+// The same where SQLite reported no failure but gave what the library
+// cannot hold (a missing row, a null text): SQLITE_MISMATCH.
 [[noreturn]] void throwStorageFailure();
 // The same for the SQLite result `result`, except that a busy or locked
 // library (another program holds it) throws LibraryBusyError.

@@ -185,6 +185,39 @@ TEST_F(RecordingThroughTheWindow, RecordOnAHeldLibrarySaysOnceThatItDidNotStart)
     EXPECT_EQ(said, 0) << "no banner under the panel says it again";
 }
 
+// Record where the library folder can hold no recording's folder (its
+// VoiceSessions is a file): the page says the recording did not start, and
+// no session is left behind, in the file or in Sessions, however often it
+// is tried.
+TEST_F(RecordingThroughTheWindow, ARecordingRefusedAtItsStartLeavesNoSession) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    const QString sessions = libraryFolder() + u"/VoiceSessions"_s;
+    ASSERT_TRUE(QDir(sessions).removeRecursively());
+    {
+        QFile blocker(sessions);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        recordKey();
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(15)))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
+        settle();
+        EXPECT_EQ(text(u"recordHeading"_s), u"The recording did not start"_s);
+        EXPECT_FALSE(microphone.running());
+        EXPECT_TRUE(store().voiceSessions(QString(), 10).empty()) << "a session row is left behind";
+    }
+    click(u"destination:sessions"_s);
+    settle();
+    int rows = 0;
+    for (QObject* found : window->contentItem()->findChildren<QObject*>())
+        if (isShown(found) && found->objectName().startsWith(u"sessionRow:"_s)) ++rows;
+    EXPECT_EQ(rows, 0) << "Sessions lists a recording that never started";
+}
+
 // The microphone stops sending audio after 3 s of speech: past the same
 // bound as at the start the compact window says so where the meter froze,
 // and Stop and Save still makes a note of what it sent.

@@ -192,6 +192,54 @@ TEST_F(LibraryDatabaseTest, aLibraryItsOwnerMayNotWriteIsRefusedWithNothingMadeB
     EXPECT_EQ(modeOf(file), mode_t(0400)) << "a refused open changes nothing";
 }
 
+// The library folder left at mode 0500 by its owner, the file and its logs
+// as a writer killed while saving left them: the writer, run as that owner,
+// makes the folder private again before it reads, so its opening and first
+// save succeed. Run as root, the writer drops to `nobody`.
+TEST_F(LibraryDatabaseTest, aLibraryFolderItsOwnerMayNotWriteIsMadePrivateBeforeTheFirstRead) {
+    TempFolder other;
+    const QString local = other.file(QStringLiteral("Local"));
+    const QString writer = other.file(QStringLiteral("writer"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STORE_CRASH_WRITER), writer));
+    ASSERT_EQ(::chmod(QFile::encodeName(other.path()).constData(), 0755), 0);
+    QStringList owner;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) VELLORA_SKIP_MISSING("a user named nobody");
+        ASSERT_TRUE(QDir().mkpath(local));
+        ASSERT_EQ(::chown(QFile::encodeName(local).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        owner = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                            QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("LSAN_OPTIONS"));
+    const auto start = [&](QProcess& process, const QStringList& arguments) {
+        QStringList command = owner + QStringList{writer, local} + arguments;
+        process.setProcessEnvironment(environment);
+        process.start(command.takeFirst(), command);
+        ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+    };
+    {
+        QProcess saving;
+        ASSERT_NO_FATAL_FAILURE(start(saving, {}));
+        ASSERT_TRUE(waitUntil([&] { return saving.canReadLine(); }, std::chrono::seconds(30)));
+        saving.kill();
+        ASSERT_TRUE(saving.waitForFinished());
+    }
+    ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("/notes.sqlite3-wal"))) << "the killed writer left its log";
+    ASSERT_EQ(::chmod(QFile::encodeName(local).constData(), 0500), 0);
+
+    QProcess process;
+    ASSERT_NO_FATAL_FAILURE(start(process, {QStringLiteral("--serve")}));
+    process.write("typed\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30'000)) << process.errorString().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("open\nsaved local-typed\n"))
+        << process.readAllStandardError().toStdString();
+    EXPECT_EQ(modeOf(local), mode_t(0700));
+}
+
 struct FileCase : test::NamedCase {
     std::function<void(const QString& folder)> prepare;
     const char* sentence;

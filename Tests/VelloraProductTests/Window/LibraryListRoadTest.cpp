@@ -338,6 +338,59 @@ TEST_F(LibraryListRoadTest, ANoteAnotherProgramChangedOpensWithItsCurrentText) {
     EXPECT_EQ(storedNote(libraryFolder(), changed.id).value(u"bodyMarkdown").toString(), u"Changed elsewhere. Kept"_s);
 }
 
+// Another program rewrites a note's body and leaves its revision as it was,
+// before the note is opened or while it is open with nothing typed: opening
+// it shows the text the library holds now, and the first keys typed into the
+// copy shown before are no save over the other program's words but a
+// conflict with both versions offered, the draft kept.
+TEST_F(LibraryListRoadTest, ANoteAnotherProgramRewroteAtItsRevisionIsNeverSavedOverUnseen) {
+    storeNotes(3);
+    ASSERT_NE(load(*model), nullptr);
+    expectRowsReadTheirNotes("the list opened");
+    const ShownRow first = shownRows().at(0), second = shownRows().at(1);
+    const qint64 revision = storedNote(libraryFolder(), first.id).value(u"revision").toInteger();
+    ASSERT_TRUE(rewriteStoredNote(libraryFolder(), first.id, u"bodyMarkdown"_s, u"Changed by another program"_s));
+    click(u"noteRow:"_s + first.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return text(u"noteBody"_s) == u"Changed by another program"_s; }))
+        << "the editor shows " << text(u"noteBody"_s).toStdString();
+    click(u"noteBody"_s);
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(u" Kept"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return text(u"saveState"_s).startsWith(u"Saved"_s)
+               && storedNote(libraryFolder(), first.id).value(u"bodyMarkdown").toString().endsWith(u"Kept"_s);
+    })) << text(u"saveState"_s).toStdString();
+    const QJsonObject saved = storedNote(libraryFolder(), first.id);
+    EXPECT_EQ(saved.value(u"bodyMarkdown").toString(), u"Changed by another program Kept"_s);
+    EXPECT_GT(saved.value(u"revision").toInteger(), revision);
+
+    // Open and saved once, then changed elsewhere while shown.
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    click(u"noteRow:"_s + second.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s) && text(u"noteBody"_s).contains(u"Heading"_s); }));
+    click(u"noteBody"_s);
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(u" Mine"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return text(u"saveState"_s).startsWith(u"Saved"_s)
+               && storedNote(libraryFolder(), second.id).value(u"bodyMarkdown").toString().endsWith(u"Mine"_s);
+    })) << text(u"saveState"_s).toStdString();
+    const QString typed = text(u"noteBody"_s);
+    ASSERT_TRUE(typed.endsWith(u" Mine"_s));
+    ASSERT_TRUE(rewriteStoredNote(libraryFolder(), second.id, u"bodyMarkdown"_s, u"Typed in another program"_s));
+    type(u" More"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); })) << text(u"saveState"_s).toStdString();
+    settle();
+    EXPECT_EQ(storedNote(libraryFolder(), second.id).value(u"bodyMarkdown").toString(), u"Typed in another program"_s)
+        << "the other program's words were saved over";
+    EXPECT_EQ(item(u"draftVersion"_s)->property("body").toString(), typed + u" More"_s);
+    EXPECT_EQ(item(u"savedVersion"_s)->property("body").toString(), u"Typed in another program"_s);
+    EXPECT_EQ(model->drafts().at(second.id).body, typed + u" More"_s) << "the draft is kept";
+    EXPECT_TRUE(text(u"saveState"_s).startsWith(u"Conflict"_s)) << text(u"saveState"_s).toStdString();
+}
+
 // Refresh after another program renamed and labelled most notes, more than a
 // few at a time: each row shown reads its note as the file holds it, a
 // search finds the renamed notes by their new titles, and their new label

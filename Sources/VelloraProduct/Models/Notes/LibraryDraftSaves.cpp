@@ -217,10 +217,11 @@ QCoro::Task<> LibraryDrafts::saveLocal(QString id) {
         if (draft == m_drafts.end() || !draft->second.dirty() || draft->second.conflict) break;
         const qint64 generation = draft->second.generation;
         notes::NoteInput input = draftInput(draft->second);
+        notes::Note read = draft->second.base;
         std::optional<LocalNotesWorker::Saved> saved;
         std::exception_ptr failure;
         try {
-            saved = co_await m_hooks.localNotes().save(id, std::move(input));
+            saved = co_await m_hooks.localNotes().save(id, std::move(input), std::move(read));
         } catch (...) {
             failure = std::current_exception();
         }

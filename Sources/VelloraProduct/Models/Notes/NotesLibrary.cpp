@@ -207,7 +207,9 @@ QCoro::Task<> NotesModel::readChangedNote(QString id) {
     }
     if (!self || !current || m_account.generation() != account || !isLocal()) co_return;
     const auto draft = drafts().find(id);
-    if (draft == drafts().end() || draft->second.dirty() || draft->second.base.revision == current->revision) co_return;
+    // Another program may change a row and leave its revision: the note is
+    // read again when it holds anything other than what the draft was made of.
+    if (draft == drafts().end() || draft->second.dirty() || draft->second.base == *current) co_return;
     const auto listed = noteIndex().find(id);
     const bool labelsMoved = !listed || notes()[*listed].labels != current->labels;
     replaceListed(*current);
@@ -224,9 +226,12 @@ QString NotesModel::safeMessage(const std::exception& error) {
     const auto* cloud = dynamic_cast<const CloudError*>(&error);
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     const qint64 status = cloud ? cloud->status() : api ? api->status() : 0;
-    const DiagnosticLog log(isLocal() ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
-    log.error("Library request failed: library=", Public(isLocal() ? QStringLiteral("local") : QStringLiteral("cloud")),
-              " status=", Public(status), " ", ErrorValue(error, false));
+    // A local failure has no HTTP status: its error names SQLite's result.
+    if (isLocal())
+        DiagnosticLog(DiagnosticCategory::storage).error("Library request failed: library=local ", ErrorValue(error, false));
+    else
+        DiagnosticLog(DiagnosticCategory::cloud)
+            .error("Library request failed: library=cloud status=", Public(status), " ", ErrorValue(error, false));
     if (cloud) {
         if (AccountState::isRefusedStatus(cloud->status())) setNeedsSignIn(true);
         const QString code = cloud->code().value_or(QString());

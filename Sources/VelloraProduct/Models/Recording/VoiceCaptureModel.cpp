@@ -412,8 +412,33 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     // co_await expression: GCC 12 destroys such temporaries a second time
     // with the coroutine frame.
     auto create = [folder, sessionID, language] { return std::make_shared<CaptureAudioJournal>(folder, sessionID, language); };
-    std::shared_ptr<CaptureAudioJournal> journal = co_await detachedWork(userInitiated, std::move(create));
+    std::shared_ptr<CaptureAudioJournal> journal;
+    std::exception_ptr refused;
+    try {
+        journal = co_await detachedWork(userInitiated, std::move(create));
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!*alive) co_return;
+    if (refused) {
+        // A start refused before its journal could keep any audio leaves
+        // nothing behind: no session row that names a recording, no folder.
+        auto forgetting = [id = session.id, folder, sessionID](LocalNotesStore& library) {
+            if (journalKeepsAudio(folder, sessionID)) return false;
+            QDir(folder).removeRecursively();
+            try {
+                library.deleteVoiceSession(id);
+            } catch (const std::exception&) {
+                return false; // kept as stored; its ending marks it cancelled
+            }
+            return true;
+        };
+        QCoro::Task<bool> forgotten = onOwnConnection(m_writes, libraryFolder, std::move(forgetting));
+        const bool gone = co_await std::move(forgotten);
+        if (!*alive) co_return;
+        if (gone && m_selected && m_selected->id == session.id) setSelected(std::nullopt);
+        std::rethrow_exception(refused);
+    }
     if (m_stopRequested) {
         auto finish = [journal] { journal->finish(); };
         co_await detachedWork(userInitiated, std::move(finish));

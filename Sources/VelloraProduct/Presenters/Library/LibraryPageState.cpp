@@ -106,8 +106,16 @@ LibraryEmptyFace LibraryPageState::empty() const {
         return make("loading", "arrow.triangle.2.circlepath", QStringLiteral("Loading notes\u2026"), {});
     case LibraryEmptyState::Kind::awaitingAccount:
         return {};
-    case LibraryEmptyState::Kind::unread:
-        return make("unread", "exclamationmark.triangle", QStringLiteral("Notes could not be loaded"), m_notes->message());
+    case LibraryEmptyState::Kind::unread: {
+        // New Note (its button, Ctrl+N) tries the library again: refused
+        // there, it repeats the load's own sentence, so the page says what it
+        // refused, where that sentence stands.
+        const auto failure = m_notes->failedAction();
+        QString message = m_notes->message();
+        if (m_notes->isLocal() && failure && failure->action == NoteActionFailure::Action::create)
+            message = QStringLiteral("A new note cannot be made while the library cannot be opened. ") + message;
+        return make("unread", "exclamationmark.triangle", QStringLiteral("Notes could not be loaded"), std::move(message));
+    }
     case LibraryEmptyState::Kind::noResults:
         return make("noResults", "magnifyingglass", QStringLiteral("No results"),
                     QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()

@@ -15,8 +15,20 @@ Rectangle {
 
     readonly property var toneColors: VLColor.tones[tone]
 
-    implicitWidth: layout.implicitWidth + 24
-    implicitHeight: layout.implicitHeight + 20
+    // The texts wrap, so the banner's height follows its width. Its parts are
+    // placed by a positioner and by hand rather than by layouts nested in
+    // the layout that holds the banner: three levels of height-for-width
+    // overrun Qt Quick Layouts' two-step guard ("polish loop") when a page is
+    // laid out as its parts arrive, and the aborted level keeps its texts
+    // where an earlier width put them.
+    readonly property real symbolSpace: icon.visible ? icon.width + 10 : 0
+    readonly property real actionSpace: actionRow.visible ? actionRow.implicitWidth + 10 : 0
+    readonly property real bodyHeight: Math.max(texts.height, actionRow.visible ? actionRow.implicitHeight : 0,
+                                                   icon.visible ? icon.height + 1 : 0)
+
+    implicitWidth: symbolSpace + Math.max(titleText.visible ? titleText.implicitWidth : 0, messageText.implicitWidth)
+                   + actionSpace + 24
+    implicitHeight: bodyHeight + 20
     radius: VLRadius.md
     color: toneColors.fill
     border.width: 1
@@ -25,49 +37,47 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title !== "" ? title + ". " + message : message
 
+    VLSymbol {
+        id: icon
+        x: 12
+        y: 11
+        visible: root.symbol !== ""
+        name: root.symbol
+        size: 16
+        color: root.toneColors.foreground
+    }
+    Column {
+        id: texts
+        x: 12 + root.symbolSpace
+        y: 10 + (root.bodyHeight - height) / 2
+        width: Math.max(0, root.width - 24 - root.symbolSpace - root.actionSpace)
+        spacing: 2
+        Text {
+            id: titleText
+            textFormat: Text.PlainText
+            width: texts.width
+            visible: root.title !== ""
+            text: root.title
+            font: VLFont.rowTitle
+            color: VLColor.text
+            wrapMode: Text.Wrap
+        }
+        Text {
+            id: messageText
+            textFormat: Text.PlainText
+            width: texts.width
+            text: root.message
+            font: VLFont.body
+            color: VLColor.text
+            wrapMode: Text.Wrap
+        }
+    }
     RowLayout {
-        id: layout
-        anchors.fill: parent
-        anchors.leftMargin: 12
+        id: actionRow
+        anchors.right: parent.right
         anchors.rightMargin: 12
-        anchors.topMargin: 10
-        anchors.bottomMargin: 10
-        spacing: 10
-
-        VLSymbol {
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
-            visible: root.symbol !== ""
-            name: root.symbol
-            size: 16
-            color: root.toneColors.foreground
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                visible: root.title !== ""
-                text: root.title
-                font: VLFont.rowTitle
-                color: VLColor.text
-                wrapMode: Text.Wrap
-            }
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                text: root.message
-                font: VLFont.body
-                color: VLColor.text
-                wrapMode: Text.Wrap
-            }
-        }
-        RowLayout {
-            id: actionRow
-            Layout.alignment: Qt.AlignVCenter
-            visible: children.length > 0
-            spacing: 8
-        }
+        y: 10 + (root.bodyHeight - height) / 2
+        visible: children.length > 0
+        spacing: 8
     }
 }

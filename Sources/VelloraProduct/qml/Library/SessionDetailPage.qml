@@ -78,18 +78,27 @@ Rectangle {
                 width: scroller.availableWidth
                 pageWidth: 680
 
-                // Header
-                ColumnLayout {
+                // Header. Its parts sit in a positioner, not in layouts: the
+                // title wraps, so its height follows the width a layout gives
+                // it, and a nested layout that gives the width while it is
+                // arranging keeps the title's former height for the line
+                // under it, which then stands over the banner below.
+                Column {
+                    id: header
                     Layout.fillWidth: true
                     spacing: 4
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
+                    Item {
+                        id: titleRow
+                        // A positioner skips a child with no width: the row takes
+                        // its own width until the column has one from the layout.
+                        width: header.width > 0 ? header.width : implicitWidth
+                        implicitWidth: titleText.implicitWidth + (badge.visible ? badge.implicitWidth + 8 : 0)
+                        height: Math.max(titleText.height, badge.visible ? badge.y + badge.height : 0)
                         TextEdit {
+                            id: titleText
                             objectName: "sessionTitle"
                             textFormat: TextEdit.PlainText
-                            Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignTop
+                            width: titleRow.width - (badge.visible ? badge.width + 8 : 0)
                             readOnly: true
                             selectByMouse: true
                             wrapMode: TextEdit.Wrap
@@ -107,9 +116,10 @@ Rectangle {
                             font: VLFont.pageTitle
                         }
                         VLBadge {
+                            id: badge
                             objectName: "sessionBadge"
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: Math.max(0, (titleMetrics.height - implicitHeight) / 2)
+                            anchors.right: parent.right
+                            y: Math.max(0, (titleMetrics.height - implicitHeight) / 2)
                             visible: page.badge.shown
                             text: page.badge.text
                             symbol: page.badge.symbol
@@ -119,7 +129,7 @@ Rectangle {
                     Text {
                         objectName: "sessionHeaderLine"
                         textFormat: Text.PlainText
-                        Layout.fillWidth: true
+                        width: header.width > 0 ? header.width : implicitWidth
                         wrapMode: Text.Wrap
                         text: pageState.headerLine
                         font: VLFont.callout
