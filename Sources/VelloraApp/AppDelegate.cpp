@@ -149,7 +149,10 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     // Both cloud models make their realtime peers with the WebRTC peer.
 #ifdef VELLORA_HAS_LIVE_PEER
     m_model->cloudTalk().setPeerFactory(&WebRTCLivePeer::make);
-    m_model->cloudRecord().setPeerFactory(&WebRTCLivePeer::make);
+    // A cloud recording's peer logs under the recording's own category.
+    WebRTCLivePeerConfiguration recording;
+    recording.category = DiagnosticCategory::cloud;
+    m_model->cloudRecord().setPeerFactory(WebRTCLivePeer::factory(recording));
 #else
     m_model->cloudTalk();
     m_model->cloudRecord();
@@ -204,6 +207,10 @@ void AppDelegate::startWindowLoad() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_windowPreload = std::make_unique<WindowPreload>(*m_engine);
+    // Alerts are the design system's from here: one shown before the window
+    // (a settings file refused at start) is a dialog on its own.
+    if (auto alerts = std::dynamic_pointer_cast<QmlAlertPresenter>(m_platform.alerts))
+        alerts->attach(m_engine.get(), [this]() -> QWindow* { return m_window; });
 }
 
 bool AppDelegate::createWindow(const QString& title) {
@@ -232,8 +239,6 @@ bool AppDelegate::createWindow(const QString& title) {
     root->setParent(m_engine.get());
     NotesWindowChrome::install(*m_window, title);
     m_window->installEventFilter(this);
-    if (auto alerts = std::dynamic_pointer_cast<QmlAlertPresenter>(m_platform.alerts))
-        alerts->attach(m_engine.get(), [this]() -> QWindow* { return m_window; });
     return true;
 }
 

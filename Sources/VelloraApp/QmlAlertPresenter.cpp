@@ -7,6 +7,9 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
+#include <functional>
 namespace vellora {
 
 QmlAlertPresenter::QmlAlertPresenter(std::shared_ptr<AlertPresenter> fallback) : m_fallback(std::move(fallback)) {}
@@ -14,6 +17,20 @@ QmlAlertPresenter::QmlAlertPresenter(std::shared_ptr<AlertPresenter> fallback) :
 void QmlAlertPresenter::attach(QQmlEngine* engine, std::function<QWindow*()> owner) {
     m_engine = engine;
     m_owner = std::move(owner);
+}
+
+QPoint QmlAlertPresenter::placement(const QRect& over, const QSize& size, const QRect& available) {
+    const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    // Only a window with room around the alert keeps what it shows in sight
+    // beside the alert.
+    constexpr int room = 96;
+    if (over.width() >= size.width() + room && over.height() >= size.height() + room) return centred;
+    constexpr int gap = 8;
+    const int left = std::clamp(over.center().x() - size.width() / 2, available.left(),
+                                std::max(available.left(), available.right() + 1 - size.width()));
+    if (over.bottom() + 1 + gap + size.height() <= available.bottom() + 1) return {left, over.bottom() + 1 + gap};
+    if (over.top() - gap - size.height() >= available.top()) return {left, over.top() - gap - size.height()};
+    return centred;
 }
 
 QWindow* QmlAlertPresenter::askingWindow() const {
@@ -38,12 +55,17 @@ int QmlAlertPresenter::run(const ModalAlert& alert) {
     auto* window = qobject_cast<QQuickWindow*>(made.get());
     if (!window) return m_fallback ? m_fallback->run(alert) : 0;
 
+    std::function<void()> place;
     if (QWindow* parent = askingWindow()) {
         window->setTransientParent(parent);
         // A transient of an always-on-top window could still open under it.
         if (parent->flags().testFlag(Qt::WindowStaysOnTopHint)) window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
-        const QRect over = parent->frameGeometry();
-        window->setPosition(over.center() - QPoint(window->width() / 2, window->height() / 2));
+        place = [window, parent] {
+            const QScreen* screen = parent->screen();
+            const QRect available = screen ? screen->availableGeometry() : parent->frameGeometry();
+            window->setPosition(placement(parent->frameGeometry(), window->size(), available));
+        };
+        place();
     } else {
         window->setModality(Qt::ApplicationModal);
         if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -55,6 +77,9 @@ int QmlAlertPresenter::run(const ModalAlert& alert) {
     QObject::connect(window, SIGNAL(chosen(int)), &loop, SLOT(quit()));
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
+    // Placed again once shown: the alert takes its final width from its
+    // buttons' first layout.
+    if (place) place();
     window->requestActivate();
     loop.exec();
     if (!shown) return 0;

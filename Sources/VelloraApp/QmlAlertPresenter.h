@@ -27,6 +27,12 @@ public:
     // The window an alert asked for now is modal over.
     QWindow* askingWindow() const;
 
+    // Where an alert of `size` opens over the window it asks about (`over`,
+    // its frame) on a screen whose free area is `available`: centred on a
+    // window with room around it; beside one it would hide (the compact
+    // window), under it where there is room, else above, else centred.
+    static QPoint placement(const QRect& over, const QSize& size, const QRect& available);
+
 private:
     std::shared_ptr<AlertPresenter> m_fallback;
     QPointer<QQmlEngine> m_engine;

@@ -7,6 +7,7 @@
 #include "VelloraCaptureIntegration/QtMicrophoneSource.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraCaptureIntegration/VoicePCMConverter.h"
+#include "VelloraCaptureIntegration/VoiceStorageFailure.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -191,7 +192,8 @@ void NativeVoiceCapture::deliver(const CapturedBuffer& buffer) {
         if (!m_converter) throw VoiceCaptureError(QStringLiteral("Audio conversion is unavailable."));
         persist(m_converter->convert(buffer));
     } catch (const std::exception& error) {
-        fail(sentenceOf(error));
+        m_log.error("Record journal append failed: ", ErrorValue(error, isVoiceCaptureError(error)));
+        fail(voiceStorageFailureSentence(error, m_totalBytes > 0 ? VoiceStorageMoment::recording : VoiceStorageMoment::starting));
     }
     std::lock_guard guard(m_lock);
     --m_pending;

@@ -109,7 +109,7 @@ struct WebRTCLivePeer::Core {
 
     const EventHandler onEvent;
     const WebRTCLivePeerConfiguration configuration;
-    const DiagnosticLog log{DiagnosticCategory::cloudTalk};
+    const DiagnosticLog log{configuration.category};
 
     // Guards only `closed`, set once by close() or the release.
     std::mutex closedLock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraDiagnostics/DiagnosticCategory.h"
 #include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 
 #include <QStringList>
@@ -13,6 +14,8 @@ struct WebRTCLivePeerConfiguration {
     QStringList localAddresses;
     // "stun://host:port" or "turn(s)://user:password@host:port"; none by default.
     QStringList iceServers;
+    // The category of the peer's log lines: that of the session it carries.
+    DiagnosticCategory category = DiagnosticCategory::cloudTalk;
 };
 
 // The live voice peer over one GStreamer webrtcbin pipeline: the default

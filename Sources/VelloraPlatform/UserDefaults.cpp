@@ -203,8 +203,9 @@ void UserDefaults::makePrivateFile() {
 }
 
 void UserDefaults::setAside() {
-    const QString base =
-        m_path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    // Named for why it was set aside, as its alert says.
+    const QString base = m_path + (m_foundOversized ? QStringLiteral(".too-large-") : QStringLiteral(".unreadable-"))
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     QString target = base;
     for (int n = 2; exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
     if (::rename(files::nativePath(m_path).constData(), files::nativePath(target).constData()) != 0) {

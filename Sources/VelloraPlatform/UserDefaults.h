@@ -17,7 +17,8 @@ namespace vellora {
 //
 // Opening never overwrites a file it could not read. A file that holds no
 // JSON object, or is larger than any settings file (16 MB), is moved aside
-// ("defaults.json.unreadable-<UTC time>") and the store starts empty. A file
+// ("defaults.json.unreadable-<UTC time>", or ".too-large-<UTC time>" for one
+// too large) and the store starts empty. A file
 // its owner may not read (by its mode, or refused by the system) is left as
 // it is: the store starts empty and saves nothing. Where the folder cannot be
 // written (read-only, another owner, a read-only file system) the store keeps

@@ -14,8 +14,10 @@ QString VoiceCloudFailure::copy(const Kind& kind) {
         return QStringLiteral("Cloud voice is busy with an earlier request. Try again in a moment.");
     case Case::rateLimited:
         return QStringLiteral("Too many cloud voice requests right now. Try again in a moment.");
+    // Cloud voice runs in the cloud library, where Record is the cloud
+    // recording: nothing here says Record still works without the service.
     case Case::unavailable:
-        return QStringLiteral("Cloud voice is unavailable right now. Record still works on this computer.");
+        return QStringLiteral("Cloud voice is unavailable right now. Try again in a moment.");
     case Case::other:
         return QStringLiteral("The cloud voice request did not finish. Try again.");
     case Case::notAvailable:
@@ -29,7 +31,7 @@ QString VoiceCloudFailure::copy(const Kind& kind) {
     case Case::providerRejected:
         return QStringLiteral("The voice provider refused the session. Try again in a moment.");
     case Case::offline:
-        return QStringLiteral("Could not reach Vellora. Check your connection; Record still works on this computer.");
+        return QStringLiteral("Could not reach Vellora. Check your connection and try again.");
     case Case::invalidRequest:
         return QStringLiteral("Cloud voice refused this request.");
     case Case::invalidResponse:

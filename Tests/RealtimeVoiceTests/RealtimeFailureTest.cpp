@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("0"),
                            K::unavailable(0),
                            std::nullopt,
-                           QStringLiteral("Cloud voice is unavailable right now. Record still works on this computer.")},
+                           QStringLiteral("Cloud voice is unavailable right now. Try again in a moment.")},
         ClassificationCase{"badRequest",
                            400,
                            {},

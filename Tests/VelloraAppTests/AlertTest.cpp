@@ -4,7 +4,13 @@
 
 #include "VelloraApp/QmlAlertPresenter.h"
 
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -182,6 +188,96 @@ TEST(Alert, ReturnEscapeAndClosingChooseTheFirstButton) {
         EXPECT_EQ(f.runWhileShown(recordingAlert, [key](QQuickWindow* alert) { QTest::keyClick(alert, key); }), 0);
     EXPECT_EQ(f.runWhileShown(recordingAlert, [](QQuickWindow* alert) { alert->close(); }), 0);
     EXPECT_EQ(f.window->flags().testFlag(Qt::WindowStaysOnTopHint), false);
+}
+
+// Over the compact window, smaller than the alert, the alert opens beside
+// it, so that the recording it asks about stays in sight.
+TEST(Alert, OverTheCompactWindowItLeavesTheWindowInSight) {
+    AlertFixture f;
+    f.window->setFlags(f.window->flags() | Qt::WindowStaysOnTopHint);
+    f.window->resize(420, 196);
+    f.window->setPosition(200, 100);
+    f.window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return f.window->isActive() && f.window->width() == 420; }));
+    QRect alertFrame;
+    f.runWhileShown(recordingAlert, [&](QQuickWindow* alert) {
+        alertFrame = alert->frameGeometry();
+        clickCentre(alert, inAlert(alert, "alertButton0"));
+    });
+    ASSERT_FALSE(alertFrame.isEmpty());
+    const QRect over = f.window->frameGeometry();
+    const QPoint meant = QmlAlertPresenter::placement(over, alertFrame.size(), f.window->screen()->availableGeometry());
+    EXPECT_FALSE(alertFrame.intersects(over))
+        << "the alert at " << alertFrame.x() << "," << alertFrame.y() << " " << alertFrame.width() << "x" << alertFrame.height()
+        << " covers the compact window at " << over.x() << "," << over.y() << " " << over.width() << "x" << over.height()
+        << "; meant " << meant.x() << "," << meant.y();
+    EXPECT_TRUE(f.window->screen()->availableGeometry().contains(alertFrame)) << "the alert is off the screen";
+}
+
+// Where an alert opens: over a large window centred; beside a small one,
+// under it, or above it at the screen's foot, and centred where neither fits.
+TEST(Alert, PlacementKeepsASmallWindowInSight) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize alert(468, 180);
+    EXPECT_EQ(QmlAlertPresenter::placement({200, 100, 1000, 640}, alert, screen), QPoint(465, 329));
+    EXPECT_EQ(QmlAlertPresenter::placement({200, 100, 420, 196}, alert, screen), QPoint(175, 304));
+    EXPECT_EQ(QmlAlertPresenter::placement({200, 850, 420, 196}, alert, screen), QPoint(175, 662));
+    EXPECT_EQ(QmlAlertPresenter::placement({0, 100, 420, 196}, alert, screen).x(), 0) << "kept on the screen";
+    EXPECT_EQ(QmlAlertPresenter::placement({200, 0, 420, 1080}, alert, screen), QPoint(175, 449));
+}
+
+// A start refused for its settings file (a link in its place) says so before
+// any window: in the design system's look, a fixed-size dialog on its own,
+// never the widget alert.
+TEST(Alert, ARefusedStartIsADialogOnItsOwn) {
+    TempFolder elsewhere;
+    const QString config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                               .filePath(ServiceConfiguration::developmentBundleID);
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString file = config + QStringLiteral("/defaults.json");
+    QFile::remove(file);
+    QFile kept(elsewhere.file(QStringLiteral("defaults.json")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    ASSERT_TRUE(QFile::link(kept.fileName(), file));
+    auto fallback = std::make_shared<CountingAlerts>();
+    TestApplication app;
+    AppPlatform platform = app.platform();
+    platform.alerts = std::make_shared<QmlAlertPresenter>(fallback);
+    AppDelegate delegate(platform);
+    bool seen = false;
+    QWindow* parent = nullptr;
+    Qt::WindowFlags flags;
+    QSize minimum, maximum;
+    QString message;
+    QTimer::singleShot(0, [&] {
+        QQuickWindow* shown = nullptr;
+        if (!waitUntil([&] { return (shown = alertWindow()) && shown->isExposed(); })) return;
+        seen = true;
+        parent = shown->transientParent();
+        flags = shown->flags();
+        minimum = shown->minimumSize();
+        maximum = shown->maximumSize();
+        message = inAlert(shown, "alertMessage")->property("text").toString();
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            runEventsFor(std::chrono::milliseconds(50));
+            saveArtefact(shown, QStringLiteral("app"), QStringLiteral("alert-refused-start"), appearance);
+        }
+        clickCentre(shown, inAlert(shown, "alertButton0"));
+    });
+    delegate.applicationDidFinishLaunching();
+    QFile::remove(file);
+    EXPECT_EQ(fallback->runs, 0) << "the widget alert showed";
+    ASSERT_TRUE(seen) << "no alert window showed";
+    EXPECT_EQ(message, QStringLiteral("Vellora could not start"));
+    EXPECT_EQ(parent, nullptr) << "no window to belong to";
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(minimum, maximum) << "not resizable";
+    EXPECT_EQ(delegate.window(), nullptr);
 }
 
 // Without an engine (a launch that failed before its window) the widget

@@ -111,7 +111,7 @@ inline const SettingsLayout settingsLayouts[] = {
          QFile::setPermissions(config + QStringLiteral("/defaults.json"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
      },
      SettingsLayout::Outcome::setAside, "Vellora\u2019s settings file is too large",
-     "User defaults could not be read; set aside as defaults.json.unreadable-"},
+     "User defaults could not be read; set aside as defaults.json.too-large-"},
     // By its mode: a start as root, which could read it anyway, does the same.
     {"fileItsOwnerMayNotRead",
      [](const QString& config, const QString&) {
@@ -133,7 +133,8 @@ inline void expectSettingsKept(const SettingsLayout& layout, const QString& conf
         EXPECT_EQ(after, before);
         return;
     }
-    const QStringList aside = QDir(config).entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files);
+    const QStringList aside = QDir(config).entryList(
+        {QStringLiteral("defaults.json.unreadable-*"), QStringLiteral("defaults.json.too-large-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1) << QDir(config).entryList().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(bytesOf(config + QLatin1Char('/') + aside[0]), found);
 }

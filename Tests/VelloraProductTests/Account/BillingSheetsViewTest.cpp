@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QWheelEvent>
+#include <functional>
 #include <QTest>
 
 using namespace vellora;
@@ -110,6 +111,24 @@ TEST_F(BillingSheets, SignedInOnFreeUpgradeOpensCheckoutAndDoneCloses) {
     EXPECT_EQ(opened.front().host(), u"checkout.pay.vellora.app"_s);
     press(u"doneButton"_s);
     ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
+}
+
+// A Pro account whose cloud voice availability has not been read: the Pro
+// card lists Talk and instant transcription without calling them coming.
+TEST_F(BillingSheets, TheProCardSaysNothingOfAvailabilityBeforeItIsKnown) {
+    answerBilling(R"({"plan":"pro","credits":{"balance":1250,"monthlyGrant":1000}})");
+    NotesModel& notes = confirmedModel();
+    ASSERT_TRUE(openPlans(notes));
+    ASSERT_FALSE(notes.cloudTalk().cloudVoiceEnabled().has_value()) << "availability was read";
+    QStringList said;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (isShown(at) && at->inherits("QQuickText")) said << at->property("text").toString();
+        for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    walk(item(u"proCard"_s));
+    EXPECT_TRUE(said.contains(u"Talk, a conversation that files your notes"_s)) << said.join(u" | "_s).toStdString();
+    EXPECT_TRUE(said.filter(u"coming soon"_s).isEmpty()) << said.join(u" | "_s).toStdString();
+    saveArtefactsLightAndDark(window, u"account"_s, u"plans-pro-availability-unknown"_s);
 }
 
 // In the smallest window the plans sheet stays inside it: the plans scroll

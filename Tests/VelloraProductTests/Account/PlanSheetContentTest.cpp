@@ -228,6 +228,7 @@ TEST(PlanFeatures, NameWhatIsComingAndTheMonthlyCredits) {
                            u"Cloud Record, transcribed for you"_s, u"Talk, a conversation that files your notes (coming soon)"_s,
                            u"Instant transcription in the cloud (coming soon)"_s, u"1,000 credits every month"_s}));
     const auto open = PlanSheetContent::proFeatureLines(std::nullopt, true, true);
+    EXPECT_EQ(PlanSheetContent::proFeatureLines(std::nullopt, std::nullopt, std::nullopt)[3], open[3]) << "not known yet";
     EXPECT_EQ(open[3], u"Talk, a conversation that files your notes"_s);
     EXPECT_EQ(open[4], u"Instant transcription in the cloud"_s);
     EXPECT_EQ(open[5], u"Monthly credits for cloud sessions"_s);

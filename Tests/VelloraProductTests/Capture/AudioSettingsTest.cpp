@@ -85,11 +85,13 @@ TEST_F(AudioPane, ShowsTheMicrophoneRowTheSoundSettingsAndTheLanguage) {
     settle();
     EXPECT_EQ(item(u"audioInput"_s)->property("footer").toString(),
               u"Vellora uses the system input. Choose it in your system's Sound settings, under Input."_s);
-    EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(), u"Allowed"_s);
+    EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(), u"An input was found and opened."_s);
+    EXPECT_EQ(text(u"microphoneAllowed"_s), u"Ready"_s);
     EXPECT_TRUE(shown(u"microphoneAllowed"_s));
     EXPECT_FALSE(shown(u"microphone.checkAgain"_s)) << "allowed offers no button";
     EXPECT_EQ(item(u"audioLanguagePicker"_s)->property("displayText").toString(), u"English"_s);
     EXPECT_TRUE(item(u"audioLanguagePicker"_s)->isEnabled());
+    saveArtefactsLightAndDark(window, u"settings"_s, u"audio-microphone-ready"_s);
 
     click(u"soundSettings"_s);
     EXPECT_EQ(programs.started(), u"gnome-control-center sound"_s) << "the desktop's settings, on their Sound page";
@@ -173,7 +175,7 @@ TEST_F(AudioPane, DeniedBannerOpensSettingsAndFollowsTheReturnToTheApplication) 
     ASSERT_TRUE(shown(u"microphoneBanner"_s));
     EXPECT_EQ(item(u"microphoneBanner"_s)->property("message").toString(),
               u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
-    EXPECT_EQ(text(u"microphone.openSettings"_s), u"Open Settings"_s);
+    EXPECT_EQ(text(u"microphone.openSettings"_s), u"Open Sound Settings"_s);
     click(u"microphone.openSettings"_s);
     EXPECT_EQ(programs.started(), u"gnome-control-center sound"_s);
 
@@ -206,7 +208,8 @@ TEST_F(AudioPane, CheckAgainAndAllowReadThePermissionAgain) {
 
     access = MicrophoneAccess::allowed;
     click(u"microphone.checkAgain"_s);
-    EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(), u"Allowed"_s);
+    EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(), u"An input was found and opened."_s);
+    EXPECT_EQ(text(u"microphoneAllowed"_s), u"Ready"_s);
     EXPECT_TRUE(shown(u"microphoneAllowed"_s));
 }
 

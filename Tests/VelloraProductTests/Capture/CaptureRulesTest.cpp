@@ -456,7 +456,7 @@ TEST(MicrophoneView, BannerOnlyWhileAccessIsOff) {
     EXPECT_TRUE(CaptureRules::microphoneBannerShown(MicrophoneAccess::restricted));
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::denied),
               u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
-    EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::allowed), u"Allowed"_s);
+    EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::allowed), u"An input was found and opened."_s);
 }
 
 struct MicrophoneCase : NamedCase {

@@ -305,6 +305,13 @@ TEST_P(CloudEndingInTheWindow, leavesTheCompactWindowForTheFullOneTellingHowItEn
         ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
         ASSERT_NO_FATAL_FAILURE(end(GetParam().ending));
         ASSERT_NO_FATAL_FAILURE(expectFullWindowTelling());
+        // The service answered the save with its own failure: the user is
+        // online, so the page does not ask them to come back online.
+        if (GetParam().ending == CloudEnding::saveRefused) {
+            EXPECT_EQ(text(u"cloudRecordStatus"_s), u"The transcript is kept on this computer; the service had a problem "
+                                                    u"saving the note. Retry in a moment."_s);
+            if (trial == 0) saveArtefactsLightAndDark(window, u"capture"_s, u"cloud-record-save-refused"_s);
+        }
     }
 }
 

@@ -222,7 +222,7 @@ TEST_F(CloudViews, BannersActAndAFixtureStageHasNone) {
     QSignalSpy posted(view->commands(), &NotesWindowCommand::posted);
     click(u"cloudBannerAction.credits"_s);
     ASSERT_EQ(posted.size(), 2);
-    EXPECT_EQ(posted.value(0).value(0).toString(), NotesWindowCommand::showPlans);
+    EXPECT_EQ(posted.value(0).value(0).toString(), NotesWindowCommand::showAddCredits);
 
     NotesWindowFixture fixture;
     fixture.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::capturing, u"00:42"_s, u"Stage"_s, {0.3, 0.6}};

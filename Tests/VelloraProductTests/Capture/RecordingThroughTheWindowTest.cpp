@@ -4,6 +4,7 @@
 #include "Artefacts.h"
 #include "HeldLibrary.h"
 #include "NoRoomForFiles.h"
+#include "UnwritableFolder.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <optional>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -145,8 +147,13 @@ TEST_F(RecordingThroughTheWindow, ARecordingThatCannotBeWrittenIsAnnouncedAsAnAl
         settle();
     }
     QQuickItem* status = item(u"recordStatus"_s);
-    EXPECT_TRUE(status->property("text").toString().startsWith(u"Could not write voice data"_s))
-        << status->property("text").toString().toStdString();
+    // Said as what happened and what to do, with no file's name or the
+    // system's words.
+    EXPECT_EQ(status->property("text").toString(),
+              u"The recording stopped because the disk is full. What was recorded is kept: free some space, then choose "
+              u"Retry in Sessions."_s);
+    EXPECT_FALSE(shown(u"recordHeading"_s)) << "audio was kept: the recording did start";
+    saveArtefactsLightAndDark(window, u"capture"_s, u"record-disk-full"_s);
     const std::vector<AccessibleElement> tree = accessibleTree(window);
     const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& e) { return e.object == status; });
     ASSERT_NE(found, tree.end()) << "the sentence is not in the window's accessibility tree";
@@ -216,6 +223,33 @@ TEST_F(RecordingThroughTheWindow, ARecordingRefusedAtItsStartLeavesNoSession) {
     for (QObject* found : window->contentItem()->findChildren<QObject*>())
         if (isShown(found) && found->objectName().startsWith(u"sessionRow:"_s)) ++rows;
     EXPECT_EQ(rows, 0) << "Sessions lists a recording that never started";
+}
+
+// Record over a library folder this process may not write (its voice
+// folder cannot be made): the page says where to look, with no identifier.
+TEST_F(RecordingThroughTheWindow, RecordOnALibraryFolderThatCannotBeWrittenSaysWhereToLook) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    {
+        UnwritableFolder locked(libraryFolder());
+        ASSERT_TRUE(locked.holds());
+        // The voice sessions' folder too, where one was made already.
+        std::optional<UnwritableFolder> sessions;
+        if (QFileInfo(libraryFolder() + u"/VoiceSessions"_s).isDir()) {
+            sessions.emplace(libraryFolder() + u"/VoiceSessions"_s);
+            ASSERT_TRUE(sessions->holds());
+        }
+        recordKey();
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(15)))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
+        settle();
+        saveArtefactsLightAndDark(window, u"capture"_s, u"record-library-unwritable"_s);
+    }
+    EXPECT_EQ(text(u"recordHeading"_s), u"The recording did not start"_s);
+    EXPECT_EQ(text(u"recordStatus"_s), u"Vellora cannot write to its library folder. Check the folder's permissions in "
+                                       u"your file manager, then record again."_s);
 }
 
 // The microphone stops sending audio after 3 s of speech: past the same
@@ -339,6 +373,20 @@ TEST_F(RecordingThroughTheWindow, AFinishedRecordingWithoutSpeechSaysSoOnItsPage
     EXPECT_EQ(text(u"transcriptEmpty"_s), u"No speech was detected in this recording."_s);
     EXPECT_EQ(item(u"detail:Status"_s)->property("value").toString(), u"Recorded \u00B7 No speech detected"_s);
     saveAppearances(u"sessions"_s, u"detail-no-speech"_s);
+
+    // After a restart its page reads the same.
+    closeWindow();
+    m_notes.reset();
+    load();
+    click(u"destination:sessions"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
+    click(row);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"No speech was detected"_s);
+    EXPECT_EQ(text(u"transcriptEmpty"_s), u"No speech was detected in this recording."_s);
+    EXPECT_EQ(item(u"detail:Status"_s)->property("value").toString(), u"Recorded \u00B7 No speech detected"_s);
+    saveArtefactsLightAndDark(window, u"sessions"_s, u"detail-no-speech-after-restart"_s);
 }
 
 } // namespace

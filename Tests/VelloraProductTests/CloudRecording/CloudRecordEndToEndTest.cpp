@@ -61,7 +61,7 @@ protected:
 TEST_F(CloudRecordEndToEnd, ARecordingWithTheRealPeerIsSavedAsANoteAndSettled) {
     realtime.settleAtPoll(3);
     CloudRecordModel::Configuration config = configuration();
-    config.peerFactory = WebRTCLivePeer::factory({{u"127.0.0.1"_s}, {}});
+    config.peerFactory = WebRTCLivePeer::factory({{u"127.0.0.1"_s}, {}, DiagnosticCategory::cloud});
     config.now = [] { return QDateTime::currentDateTimeUtc(); };
     config.settleInterval = 0.5;
     config.sessionContinuousSleep = endedWith(continuousSleeper(), clocksEnd);
@@ -89,6 +89,9 @@ TEST_F(CloudRecordEndToEnd, ARecordingWithTheRealPeerIsSavedAsANoteAndSettled) {
     EXPECT_EQ(cloudNotes.notes().size(), 1u);
     EXPECT_EQ(recorder->live()->turns.size(), 1u);
     EXPECT_TRUE(notes->openCloudVoice().pending(recordTenant, recordUser).empty());
+    // The peer's lines are the recording's, none of them Talk's.
+    EXPECT_FALSE(logs.sink->texts(DiagnosticCategory::cloud).filter(u"WebRTC data channel open"_s).isEmpty());
+    EXPECT_TRUE(logs.sink->texts(DiagnosticCategory::cloudTalk).filter(u"WebRTC"_s).isEmpty());
 }
 
 } // namespace

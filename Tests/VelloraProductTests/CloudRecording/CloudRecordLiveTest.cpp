@@ -99,8 +99,9 @@ TEST_F(CloudRecordLive, ARetriedSaveSendsTheSameKeyAndTheLibraryHoldsOneNote) {
     auto stopped = launch(model().stop());
     ASSERT_TRUE(settleUntil([&] { return *stopped && !model().settling(); }));
     EXPECT_EQ(model().phase(), Phase::attention);
+    // The service answered: the user is online, the service had the problem.
     EXPECT_EQ(model().status(),
-              u"The transcript is kept on this computer; the note could not be saved. Retry when you are back online."_s);
+              u"The transcript is kept on this computer; the service had a problem saving the note. Retry in a moment."_s);
 
     runTask(model().retrySaveNote());
     EXPECT_EQ(model().phase(), Phase::saved);

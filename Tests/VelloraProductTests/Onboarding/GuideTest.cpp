@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <functional>
 
@@ -32,7 +33,7 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
 
     click(u"onboarding:getStarted"_s);
     ASSERT_EQ(guide()->step(), OnboardingStep::microphone);
-    EXPECT_EQ(heading(), u"Microphone Allowed"_s);
+    EXPECT_EQ(heading(), u"Microphone Ready"_s);
     EXPECT_TRUE(shown(u"onboarding:back"_s));
     saveAppearances(u"onboarding"_s, u"microphone-allowed"_s);
 
@@ -78,6 +79,10 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     ASSERT_EQ(guide()->step(), OnboardingStep::done);
     EXPECT_EQ(heading(), u"You’re Ready to Record"_s);
     EXPECT_EQ(guide()->dotsLabel(), u"Step 4 of 4"_s);
+    // The summary says what was checked: nothing is allowed on this desktop.
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(item(u"summary:Microphone"_s));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(QAccessible::Name), u"Microphone: Found and opened"_s);
     saveAppearances(u"onboarding"_s, u"done-ready"_s);
 
     notes.setSection(u"notes"_s);
@@ -144,14 +149,17 @@ TEST_F(Guide, AMicrophoneThatDoesNotOpenShowsWhereToCheckItAndCheckAgainReadsIt)
     EXPECT_EQ(item(u"microphoneOffBanner"_s)->property("message").toString(),
               u"Choose a working input in your system's Sound settings, under Input, then return here and check again."_s);
     EXPECT_EQ(permissionWords(window->contentItem()), QStringList());
+    EXPECT_EQ(item(u"microphoneOffBanner"_s)->property("title").toString(), u"Check the input in Sound settings"_s);
     EXPECT_EQ(shown(u"openMicrophoneSettings"_s), DesktopSoundSettings().available());
+    // It opens the desktop's sound settings, not Vellora's own.
+    EXPECT_EQ(item(u"openMicrophoneSettings"_s)->property("text").toString(), u"Open Sound Settings"_s);
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
     EXPECT_FALSE(shown(u"onboarding:continue"_s));
     saveAppearances(u"onboarding"_s, u"microphone-denied"_s);
 
     microphone.setAccess(MicrophoneAccess::allowed);
     click(u"microphoneCheckAgain"_s);
-    EXPECT_EQ(heading(), u"Microphone Allowed"_s);
+    EXPECT_EQ(heading(), u"Microphone Ready"_s);
     EXPECT_TRUE(shown(u"onboarding:continue"_s));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -83,14 +84,20 @@ TEST_F(SettingsPage, TheThemeAppliesAtOnceAndIsStored) {
     settle();
     EXPECT_TRUE(saveArtefact(window, u"settings"_s, u"general-themeBefore"_s, light));
 
+    const auto line = [&] { return item(u"themeRow"_s)->property("detail").toString(); };
+    EXPECT_EQ(line(), u"System follows your computer."_s);
     click(u"themeDark"_s);
     EXPECT_EQ(VLAppearance::instance()->colorScheme(), VLColorScheme::Dark);
+    EXPECT_EQ(line(), u"Vellora stays dark, whatever your computer uses."_s);
     EXPECT_EQ(defaults->value(key(".appearance")), QVariant(u"dark"_s));
     settle();
     EXPECT_TRUE(saveArtefact(window, u"settings"_s, u"general-themeChosen"_s, dark));
 
+    click(u"themeLight"_s);
+    EXPECT_EQ(line(), u"Vellora stays light, whatever your computer uses."_s);
     click(u"themeSystem"_s);
     EXPECT_EQ(VLAppearance::instance()->colorScheme(), VLColorScheme::FollowSystem);
+    EXPECT_EQ(line(), u"System follows your computer."_s);
     EXPECT_EQ(defaults->value(key(".appearance")), QVariant(u"system"_s));
 }
 
@@ -236,6 +243,15 @@ TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
         if (pane == SettingsPane::models) {
             ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
             EXPECT_EQ(text(u"assistantBadge"_s), u"Not available"_s);
+            int said = 0;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+                if (isShown(at) && at->inherits("QQuickText")
+                    && at->property("text").toString().contains(u"Writing Assistant is not available"_s))
+                    ++said;
+                for (QQuickItem* child : at->childItems()) walk(child);
+            };
+            walk(window->contentItem());
+            EXPECT_EQ(said, 1) << "the pane says other than once that the assistant is not available";
         }
         // The pane reads the saved instructions each time it shows; Retry stands until they are read.
         if (pane == SettingsPane::instructions) {

@@ -124,7 +124,7 @@ TEST_F(CloudTalkModelTest, AvailabilityChecksAreSharedByConcurrentCallers) {
 TEST_F(CloudTalkModelTest, AFailedAvailabilityCheckShowsItsSentenceInTheGate) {
     CloudTalkModel& engine = talk();
     const std::vector<std::pair<int, QString>> cases{
-        {503, u"Cloud voice is unavailable right now. Record still works on this computer."_s},
+        {503, u"Cloud voice is unavailable right now. Try again in a moment."_s},
         {500, u"Could not reach Vellora to check cloud voice for your account. Check your connection and try again."_s}};
     for (const auto& [status, sentence] : cases) {
         realtime.refuseNext("voice/availability", status, "voice_cloud_unavailable");

@@ -73,6 +73,23 @@ TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"compactCaptureView"_s); }));
 }
 
+// The service cannot open a conversation: in the cloud library Record is
+// the cloud recording, so the page never says Record still works here.
+TEST_F(TalkOnTheCapturePage, AStartTheServiceCannotOpenClaimsNothingOfRecord) {
+    CloudTalkModel& engine = openInTalkMode();
+    ASSERT_NE(window, nullptr);
+    realtime.refuseNext("voice/live-session", 503, "voice_cloud_unavailable");
+    waitAndClick(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
+        << engine.status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkStageCard"_s); }));
+    const QString sentence = u"Cloud voice is unavailable right now. Try again in a moment."_s;
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkNotice.failure"_s); }));
+    EXPECT_EQ(item(u"talkNotice.failure"_s)->property("message").toString(), sentence);
+    settleLayout(window);
+    saveAppearances(u"capture-talk-unavailable"_s);
+}
+
 // A start refused for want of credits: one notice says it, with the
 // credits' action, and the start is what is offered again, never a new
 // conversation after one that never began.
@@ -117,6 +134,13 @@ TEST_F(TalkOnTheCapturePage, ARefusedStartShowsOneNoticeWithItsActionAndTryAgain
     EXPECT_LE(bottom(u"talkStageCard"_s), item(u"composer"_s)->mapToScene(QPointF(0, 0)).y());
     EXPECT_FALSE(model->talkWorkspaceVisible());
     saveAppearances(u"capture-talk-refused"_s);
+
+    // Its action opens where credits are added, not the plans.
+    clickCentre(window, qobject_cast<QQuickItem*>(findByName(credits, u"manageCredits"_s)));
+    ASSERT_TRUE(waitUntil([&] { return view->showingAddCredits(); }));
+    EXPECT_FALSE(view->showingPlans());
+    view->setShowingAddCredits(false);
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"creditTopUpSheetContent"_s); }));
 
     // Try Again starts again: the service is asked once more.
     const int opened = realtime.openedOperationCount();

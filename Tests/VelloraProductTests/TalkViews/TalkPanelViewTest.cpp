@@ -195,9 +195,9 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     EXPECT_EQ(fronts.count(), 2);
 }
 
-// Credits running low: the banner's button opens the plans, then brings
+// Credits running low: the banner's button opens Add Credits, then brings
 // the main window to the front.
-TEST_F(TalkPanelTest, ManageCreditsPostsThePlansBeforeTheMainWindow) {
+TEST_F(TalkPanelTest, ManageCreditsPostsAddCreditsBeforeTheMainWindow) {
     CloudTalkModel& engine = readyEngine();
     auto source = std::make_shared<FixedTalkSource>(engine.readings());
     source->r.balance = 30;
@@ -209,7 +209,7 @@ TEST_F(TalkPanelTest, ManageCreditsPostsThePlansBeforeTheMainWindow) {
     ASSERT_TRUE(showsSoon(u"talkNotice.credits"_s));
     clickIn(u"talkNotice.credits"_s, u"manageCredits"_s);
     ASSERT_EQ(posted.count(), 2);
-    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showPlans);
+    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showAddCredits);
     EXPECT_EQ(posted.at(1).at(0).toString(), NotesWindowCommand::showMainWindow);
 }
 

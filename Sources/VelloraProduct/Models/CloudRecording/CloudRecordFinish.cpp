@@ -8,6 +8,7 @@
 #include "VelloraSupport/Utf8.h"
 
 #include "NotesLib/NoteInput.h"
+#include "NotesLib/NotesAPIError.h"
 #include "NotesLib/NotesClient.h"
 
 namespace vellora {
@@ -19,7 +20,19 @@ namespace {
 const QString noSpeech = u"No speech was transcribed; no empty note was created."_s;
 const QString saveFailed =
     u"The transcript is kept on this computer; the note could not be saved. Retry when you are back online."_s;
+const QString serviceFailed =
+    u"The transcript is kept on this computer; the service had a problem saving the note. Retry in a moment."_s;
 const QString unlinked = u"The note was saved in your cloud library, but this computer could not update the recording. "_s;
+
+// A service that answered with its own failure is not a lost connection.
+const QString& saveFailureSentence(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const notes::NotesAPIError& error) {
+        if (error.status() >= 500) return serviceFailed;
+    } catch (...) {}
+    return saveFailed;
+}
 
 template <typename T>
 QVariant nullable(const std::optional<T>& value) {
@@ -221,7 +234,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
             m_log.error("Cloud Record note save failed: ", ErrorValue(error, false));
         } catch (...) {}
         if (!note) {
-            setPhase(Phase::attention, saveFailed);
+            setPhase(Phase::attention, saveFailureSentence(failure));
             if (refreshingHistory) co_await refreshHistory();
             co_return;
         }

@@ -6,6 +6,7 @@
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraCaptureIntegration/VoiceStorageFailure.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
@@ -315,6 +316,19 @@ QString VoiceCaptureModel::directory(const VoiceSession& session) const {
     return QDir(m_context.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
 }
 
+QString VoiceCaptureModel::noSpeechMark(const QString& folder) { return folder + QStringLiteral("/no-speech"); }
+
+bool VoiceCaptureModel::foundNoSpeech(const QString& id) const {
+    if (m_noSpeech.contains(id)) return true;
+    VoiceSession session;
+    session.id = id;
+    try {
+        return QFileInfo::exists(noSpeechMark(directory(session)));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void VoiceCaptureModel::clearWorkspacePresentation() {
     if (isBusy()) return;
     m_work.clearCloudRecordPresentation();
@@ -366,7 +380,7 @@ QCoro::Task<> VoiceCaptureModel::start() {
     } catch (const std::exception& error) {
         if (*alive) {
             m_log.error("Record start failed: ", ErrorValue(error, isProductAuthored(error)));
-            failure = sentenceOf(error);
+            failure = voiceStorageFailureSentence(error, VoiceStorageMoment::starting);
         }
     }
     if (failure && *alive) stopAfterFailure(*failure, generation);
@@ -659,7 +673,7 @@ QCoro::Task<> VoiceCaptureModel::stop() {
     } catch (const std::exception& error) {
         if (*alive) {
             m_log.error("Record finalization failed: ", ErrorValue(error, isProductAuthored(error)));
-            failure = sentenceOf(error);
+            failure = voiceStorageFailureSentence(error, VoiceStorageMoment::finishing);
         }
     }
     if (!failure || !*alive) co_return;

@@ -175,8 +175,11 @@ public:
         m_noSpeech.remove(id);
         removePendingSession(id);
     }
-    // The last transcription of this recording in this run found no speech.
-    bool foundNoSpeech(const QString& id) const { return m_noSpeech.contains(id); }
+    // The last transcription of this recording found no speech (in this run,
+    // or in an earlier one, as its folder's mark says).
+    bool foundNoSpeech(const QString& id) const;
+    // The mark a recording's folder keeps once its transcription found no speech.
+    static QString noSpeechMark(const QString& folder);
     // The recording's folder: <library>/VoiceSessions/<id>. Throws
     // VoiceJournalError(missing) for an id that is not a lower-case UUID.
     QString directory(const VoiceSession& session) const;

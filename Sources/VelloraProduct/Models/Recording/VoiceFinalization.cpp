@@ -5,7 +5,9 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCaptureIntegration/PrivateVoiceFiles.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraCaptureIntegration/VoiceStorageFailure.h"
 #include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
 #include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
@@ -204,10 +206,20 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
                      " words=", Public(wordCount(text)));
         if (text.trimmed().isEmpty()) {
             m_noSpeech.insert(session.id);
+            // Kept with the recording's folder too, so that its page says the
+            // same after a restart: the session record has no place for it.
+            auto marking = [mark = noSpeechMark(folder)] { PrivateVoiceFiles::atomic(QByteArray(), mark); };
+            try {
+                co_await detachedWork(userInitiated, std::move(marking));
+            } catch (const std::exception& error) {
+                m_log.error("Record no-speech mark not kept: ", ErrorValue(error, isProductAuthored(error)));
+            }
+            if (!*alive) co_return;
             announce();
             throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
         }
         m_noSpeech.remove(session.id);
+        QFile::remove(noSpeechMark(folder));
         QCoro::Task<VoiceSession> keeping = changedOnOwnConnection(
             library, session,
             VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
@@ -366,7 +378,7 @@ QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReport
         co_await finalize(session);
     } catch (const std::exception& error) {
         failure = std::current_exception();
-        sentence = sentenceOf(error);
+        sentence = voiceStorageFailureSentence(error, VoiceStorageMoment::finishing);
     }
     if (sentence && *alive) co_await interrupted(*sentence, false);
     co_return RecoveryOutcome{failure};

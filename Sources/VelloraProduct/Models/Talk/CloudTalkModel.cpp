@@ -405,7 +405,7 @@ QString availabilitySentence(const std::exception& error) {
         case VoiceCloudFailure::Case::notEntitled:
             return QStringLiteral("Cloud voice needs an active Vellora Pro subscription.");
         case VoiceCloudFailure::Case::unavailable:
-            return QStringLiteral("Cloud voice is unavailable right now. Record still works on this computer.");
+            return QStringLiteral("Cloud voice is unavailable right now. Try again in a moment.");
         case VoiceCloudFailure::Case::signedOut:
             return QStringLiteral("Sign in again to use cloud voice.");
         default:

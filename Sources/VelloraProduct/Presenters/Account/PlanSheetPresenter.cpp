@@ -18,13 +18,16 @@ const QString freePlan = QStringLiteral("free");
 
 } // namespace
 
-QStringList PlanSheetContent::proFeatureLines(std::optional<qint64> monthlyCredits, bool talk, bool instantTranscription) {
-    const QString soon = QStringLiteral(" (coming soon)");
+QStringList PlanSheetContent::proFeatureLines(std::optional<qint64> monthlyCredits, std::optional<bool> talk,
+                                              std::optional<bool> instantTranscription) {
+    const auto soon = [](std::optional<bool> available) {
+        return available == false ? QStringLiteral(" (coming soon)") : QString();
+    };
     return {QStringLiteral("Everything in Free"),
             QStringLiteral("Cloud library saved to your account"),
             QStringLiteral("Cloud Record, transcribed for you"),
-            QStringLiteral("Talk, a conversation that files your notes") + (talk ? QString() : soon),
-            QStringLiteral("Instant transcription in the cloud") + (instantTranscription ? QString() : soon),
+            QStringLiteral("Talk, a conversation that files your notes") + soon(talk),
+            QStringLiteral("Instant transcription in the cloud") + soon(instantTranscription),
             monthlyCredits ? VLPrice::count(*monthlyCredits) + QStringLiteral(" credits every month")
                            : QStringLiteral("Monthly credits for cloud sessions")};
 }
@@ -122,8 +125,9 @@ PlanSheetInputs PlanSheetState::inputs() const {
     in.isLocal = m_notes->isLocal();
     in.busy = busy();
     in.message = m_notes->message();
-    in.cloudVoiceAvailable = m_notes->cloudTalk().cloudVoiceEnabled().value_or(false);
-    in.instantTranscriptionAvailable = m_notes->cloudTalk().instantTranscriptionAvailable();
+    const CloudTalkModel& talk = m_notes->cloudTalk();
+    in.cloudVoiceAvailable = talk.cloudVoiceEnabled();
+    if (in.cloudVoiceAvailable) in.instantTranscriptionAvailable = talk.instantTranscriptionAvailable();
     return in;
 }
 

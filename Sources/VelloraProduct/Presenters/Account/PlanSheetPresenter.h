@@ -23,8 +23,9 @@ struct PlanSheetInputs {
     bool isLocal = true;
     bool busy = false;
     QString message{};
-    bool cloudVoiceAvailable = false;
-    bool instantTranscriptionAvailable = false;
+    // Empty until the account's availability has been read.
+    std::optional<bool> cloudVoiceAvailable{};
+    std::optional<bool> instantTranscriptionAvailable{};
 };
 
 struct PlanSheetContent {
@@ -55,7 +56,10 @@ struct PlanSheetContent {
                                                  QStringLiteral("No account, works offline")};
 
     static PlanSheetContent make(const PlanSheetInputs& inputs, const QDateTime& now);
-    static QStringList proFeatureLines(std::optional<qint64> monthlyCredits, bool talk, bool instantTranscription);
+    // A feature not available yet says "(coming soon)"; one whose
+    // availability is not known says nothing of it.
+    static QStringList proFeatureLines(std::optional<qint64> monthlyCredits, std::optional<bool> talk,
+                                       std::optional<bool> instantTranscription);
     static std::optional<QString> subscriptionProblemOf(const std::optional<BillingStatus>& billing);
 };
 

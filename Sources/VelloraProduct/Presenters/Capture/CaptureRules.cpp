@@ -182,7 +182,8 @@ QString compactTitle(const std::optional<CompactSessionState>& session, bool tal
 QString microphoneDetail(MicrophoneAccess access) {
     switch (access) {
     case MicrophoneAccess::allowed:
-        return QStringLiteral("Allowed");
+        // Nothing is granted here: what was checked is that an input opens.
+        return QStringLiteral("An input was found and opened.");
     case MicrophoneAccess::notRequested:
         return QStringLiteral("Vellora asks the first time you record.");
     case MicrophoneAccess::denied:
@@ -218,7 +219,7 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     if (access == MicrophoneAccess::notRequested)
         view.buttons.push_back({QStringLiteral("allow"), QStringLiteral("Allow…"), !requesting});
     else if (settingsAvailable && !missing)
-        view.buttons.push_back({QStringLiteral("openSettings"), QStringLiteral("Open Settings"), true});
+        view.buttons.push_back({QStringLiteral("openSettings"), QStringLiteral("Open Sound Settings"), true});
     view.buttons.push_back({QStringLiteral("checkAgain"), QStringLiteral("Check Again"), !requesting});
     return view;
 }

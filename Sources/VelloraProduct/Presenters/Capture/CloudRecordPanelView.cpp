@@ -144,7 +144,8 @@ void CloudRecordPanelView::bannerAction(const QString& key) {
     if (key == QLatin1String("fallback"))
         start(Operation::recordOnThisComputer);
     else if (key == QLatin1String("credits")) {
-        post(NotesWindowCommand::showPlans);
+        // Where credits are added: the plans offer none.
+        post(NotesWindowCommand::showAddCredits);
         post(NotesWindowCommand::showMainWindow);
     }
 }

@@ -89,8 +89,9 @@ OnboardingHeading microphoneHeading(MicrophoneAccess access, bool inputFound) {
         return {QStringLiteral("mic"), QStringLiteral("accent"), QStringLiteral("Allow the Microphone"),
                 QStringLiteral("Record listens through your computer’s microphone.")};
     case MicrophoneAccess::allowed:
-        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("success"), QStringLiteral("Microphone Allowed"),
-                QStringLiteral("The microphone turns on only while you Record, and the system tray shows when it is "
+        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("success"), QStringLiteral("Microphone Ready"),
+                QStringLiteral("An input was found and opened. The microphone turns on only while you Record, and the system "
+                               "tray shows when it is "
                                "in use.")};
     case MicrophoneAccess::denied:
         // No per-application permission exists here: denied is a missing
@@ -128,7 +129,7 @@ OnboardingHeading microphoneBanner(bool inputFound) {
         return {QStringLiteral("gearshape"), QStringLiteral("warning"), QStringLiteral("Connect a microphone"),
                 QStringLiteral("Plug in a microphone or headset, or choose an input in your system's Sound settings, under "
                                "Input. Then check again.")};
-    return {QStringLiteral("gearshape"), QStringLiteral("warning"), QStringLiteral("Check the input in Settings"),
+    return {QStringLiteral("gearshape"), QStringLiteral("warning"), QStringLiteral("Check the input in Sound settings"),
             QStringLiteral("Choose a working input in your system's Sound settings, under Input, then return here and "
                            "check again.")};
 }
@@ -283,7 +284,7 @@ OnboardingSummary microphoneSummary(MicrophoneAccess access, bool inputFound) {
     using S = OnboardingSummary::Kind;
     switch (access) {
     case MicrophoneAccess::allowed:
-        return {S::finished, QStringLiteral("Allowed")};
+        return {S::finished, QStringLiteral("Found and opened")};
     case MicrophoneAccess::notRequested:
         return {S::info, QStringLiteral("Vellora asks when you first record")};
     case MicrophoneAccess::denied:

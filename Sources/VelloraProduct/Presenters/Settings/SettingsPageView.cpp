@@ -178,6 +178,7 @@ void SettingsPageView::chooseTextSize(int index) {
 
 QStringList SettingsPageView::textSizeLabels() const { return SettingsRules::textSizeLabels(); }
 QString SettingsPageView::libraryFooter() const { return SettingsRules::libraryFooter(isLocal()); }
+QString SettingsPageView::appearanceDetail() const { return SettingsRules::appearanceDetail(m_appearance); }
 QString SettingsPageView::editorFooter() const { return SettingsRules::editorFooter(); }
 QString SettingsPageView::menuBarFooter() const { return SettingsRules::menuBarFooter(); }
 
@@ -189,7 +190,10 @@ QString SettingsPageView::cloudAccountFooter() const {
     // Talk is in this app: only an account whose service turned it off reads
     // that it is still to come; without an account nothing says so.
     const CloudTalkModel& talk = notes()->cloudTalk();
-    return ProFeaturesCopy::cloudAccountFooter(talk.cloudVoiceEnabled().value_or(true), talk.instantTranscriptionAvailable());
+    // Nor is instant transcription said to be coming before it is known.
+    const bool known = talk.cloudVoiceEnabled().has_value();
+    return ProFeaturesCopy::cloudAccountFooter(talk.cloudVoiceEnabled().value_or(true),
+                                               !known || talk.instantTranscriptionAvailable());
 }
 
 // ---- Account ----------------------------------------------------------------------

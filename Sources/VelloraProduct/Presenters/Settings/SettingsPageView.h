@@ -35,6 +35,7 @@ class SettingsPageView : public WindowView {
     Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY changed)
     // General
     Q_PROPERTY(int appearance READ appearance WRITE setAppearance NOTIFY settingsChanged)
+    Q_PROPERTY(QString appearanceDetail READ appearanceDetail NOTIFY settingsChanged)
     Q_PROPERTY(bool menuBarItem READ menuBarItem WRITE setMenuBarItem NOTIFY settingsChanged)
     Q_PROPERTY(double editorTextSize READ editorTextSize NOTIFY settingsChanged)
     Q_PROPERTY(int editorTextSizeIndex READ editorTextSizeIndex WRITE chooseTextSize NOTIFY settingsChanged)
@@ -72,6 +73,7 @@ public:
 
     int appearance() const noexcept { return m_appearance; }
     void setAppearance(int choice);
+    QString appearanceDetail() const;
     bool menuBarItem() const noexcept { return m_menuBarItem; }
     void setMenuBarItem(bool shown);
     double editorTextSize() const noexcept { return m_editorTextSize; }

@@ -85,6 +85,17 @@ QString editorFooter() {
     return QStringLiteral("Changes the note text. Titles, lists and the rest of the window keep their sizes.");
 }
 
+QString appearanceDetail(int choice) {
+    switch (choice) {
+    case 1:
+        return QStringLiteral("Vellora stays light, whatever your computer uses.");
+    case 2:
+        return QStringLiteral("Vellora stays dark, whatever your computer uses.");
+    default:
+        return QStringLiteral("System follows your computer.");
+    }
+}
+
 QString menuBarFooter() {
     return QStringLiteral("Start or stop a recording and see the elapsed time without bringing the window forward.");
 }
@@ -93,8 +104,8 @@ QString writingAssistantFooter(bool supported) {
     if (supported)
         return QStringLiteral("Open a note and choose Writing Assistant to summarize, proofread or extract action items "
                               "with the on-device model.");
-    return QStringLiteral("Writing Assistant is not available on this system. Record and your notes work on this "
-                          "system.");
+    // The row above already says the assistant is not available here.
+    return QStringLiteral("Record and your notes work on this system.");
 }
 
 } // namespace SettingsRules

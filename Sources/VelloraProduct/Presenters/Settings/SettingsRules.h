@@ -39,6 +39,8 @@ QString libraryFooter(bool local);
 QString exportedSentence(const QString& sentence, const QString& file);
 QString editorFooter();
 QString menuBarFooter();
+// The theme row's line for the chosen appearance (0 system, 1 light, 2 dark).
+QString appearanceDetail(int choice);
 
 // The writing assistant section, by whether the system offers the assistant.
 QString writingAssistantFooter(bool supported);

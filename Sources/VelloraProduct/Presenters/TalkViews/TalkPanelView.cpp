@@ -178,7 +178,8 @@ void TalkPanelView::press(const QString& key) {
         model->setCaptureSurface(CaptureSurface::hidden);
     } else if (key == QLatin1String("manageCredits")) {
         if (!m_window) return;
-        m_window->post(NotesWindowCommand::showPlans);
+        // Where credits are added: the plans offer none.
+        m_window->post(NotesWindowCommand::showAddCredits);
         m_window->post(NotesWindowCommand::showMainWindow);
     }
 }

@@ -75,7 +75,7 @@ Item {
         VLBadge {
             objectName: "microphoneAllowed"
             visible: permission.allowedBadge
-            text: "Allowed"
+            text: "Ready"
             symbol: "checkmark"
             tone: VLTone.Success
         }

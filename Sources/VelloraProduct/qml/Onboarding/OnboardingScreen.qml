@@ -336,7 +336,7 @@ Rectangle {
                 VLButton {
                     objectName: "openMicrophoneSettings"
                     visible: guideView.opensSettings
-                    text: "Open Settings"
+                    text: "Open Sound Settings"
                     size: VLButtonSize.Small
                     onClicked: guideView.openMicrophoneSettings()
                 }

@@ -145,7 +145,8 @@ Rectangle {
                 title: "Appearance"
                 VLFormRow {
                     title: "Theme"
-                    detail: "System follows your computer."
+                    objectName: "themeRow"
+                    detail: pageView.appearanceDetail
                     Row {
                         objectName: "themePicker"
                         spacing: 0
