@@ -5,6 +5,7 @@
 #include "VelloraDiagnostics/QtMessageRouting.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
+#include "VelloraProduct/qml/Design/VLAccessibility.h"
 #include "VelloraSupport/AllocatorSettings.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setApplicationVersion(QString::fromLatin1(vellora::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(vellora::build::bundleIdentifier));
+    vellora::installItemAccessibility();
     // The window icon is set by the delegate right after the first frame.
 
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());

@@ -9,22 +9,12 @@
 #include <functional>
 #include <vector>
 
-// Qt's own private classes, declared only as far as used here: their headers
-// are not installed, and the offscreen platform has no accessibility bridge
-// that would switch accessibility on, so without this no accessibility event
-// of the process ever reaches an update handler.
-class QPlatformAccessibility {
-public:
-    void setActive(bool active);
-};
-class QPlatformIntegration {
-public:
-    QPlatformAccessibility* accessibility() const;
-};
-class QGuiApplicationPrivate {
-public:
-    static QPlatformIntegration* platform_integration;
-};
+// The offscreen platform has no accessibility bridge that would switch
+// accessibility on: without this no accessibility event of the process ever
+// reaches an update handler.
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 namespace vellora::test {
 

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Element {
     QQuickItem* item; // null for the window and for elements of no item
     bool shown;       // neither it nor an element above it is reported invisible or off screen
     QString heard;    // its name, description and value, as compared below
+    int parent;       // the index of the element above it; -1 for the window
 };
 
 // A text as compared: without the direction marks and isolates it is drawn
@@ -33,7 +35,8 @@ QString comparable(QString text) {
 
 std::vector<Element> walkTree(QQuickWindow* window) {
     std::vector<Element> found;
-    std::function<void(QAccessibleInterface*, bool, int)> walk = [&](QAccessibleInterface* element, bool shown, int depth) {
+    std::function<void(QAccessibleInterface*, bool, int, int)> walk = [&](QAccessibleInterface* element, bool shown, int depth,
+                                                                          int parent) {
         if (!element || !element->isValid() || depth > 200) return;
         // Showing, as assistive technology reads it: neither invisible nor off screen.
         shown = shown && !element->state().invisible && !element->state().offscreen;
@@ -41,10 +44,11 @@ std::vector<Element> walkTree(QQuickWindow* window) {
                         + QLatin1Char('\n') + element->text(QAccessible::Value);
         if (QAccessibleTextInterface* text = element->textInterface())
             heard += QLatin1Char('\n') + text->text(0, text->characterCount());
-        found.push_back({element, qobject_cast<QQuickItem*>(element->object()), shown, comparable(heard)});
-        for (int i = 0; i < element->childCount(); ++i) walk(element->child(i), shown, depth + 1);
+        found.push_back({element, qobject_cast<QQuickItem*>(element->object()), shown, comparable(heard), parent});
+        const int self = int(found.size()) - 1;
+        for (int i = 0; i < element->childCount(); ++i) walk(element->child(i), shown, depth + 1, self);
     };
-    walk(QAccessible::queryAccessibleInterface(window), true, 0);
+    walk(QAccessible::queryAccessibleInterface(window), true, 0, -1);
     return found;
 }
 
@@ -83,6 +87,32 @@ bool isControl(const Element& element) {
     default:
         return false;
     }
+}
+
+bool isButton(const Element& element) {
+    switch (element.interface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A letter or digit: something a reader can say.
+bool saysSomething(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The element is below `above` in the tree.
+bool isBelow(const std::vector<Element>& tree, std::size_t index, std::size_t above) {
+    for (int up = tree[index].parent; up >= 0; up = tree[std::size_t(up)].parent)
+        if (std::size_t(up) == above) return true;
+    return false;
 }
 
 std::string describe(const Element& element) {
@@ -147,6 +177,87 @@ const std::vector<Rule>& rules() {
                  if (element.shown && element.item && !element.item->isEnabled() && isControl(element)
                      && !element.interface->state().disabled)
                      faults.push_back(describe(element) + " is disabled but reported enabled");
+             return faults;
+         }},
+        {"every button has a name",
+         [](const std::vector<Element>& tree, const std::vector<QQuickItem*>&) {
+             std::vector<std::string> faults;
+             for (const Element& element : tree)
+                 if (element.shown && isButton(element) && !saysSomething(element.interface->text(QAccessible::Name)))
+                     faults.push_back(describe(element) + " has no name");
+             return faults;
+         }},
+        {"a choice says whether it is chosen",
+         [](const std::vector<Element>& tree, const std::vector<QQuickItem*>&) {
+             std::vector<std::string> faults;
+             for (const Element& element : tree) {
+                 const QAccessible::Role role = element.interface->role();
+                 if (!element.shown || (role != QAccessible::RadioButton && role != QAccessible::CheckBox)) continue;
+                 if (!element.interface->state().checkable)
+                     faults.push_back(describe(element) + " is a choice that is not reported checkable");
+                 else if (element.item && element.item->property("checked").isValid()
+                          && element.item->property("checked").toBool() != bool(element.interface->state().checked))
+                     faults.push_back(describe(element) + " is reported " + (element.interface->state().checked ? "" : "not ")
+                                      + "chosen against what it shows");
+             }
+             return faults;
+         }},
+        {"every dialog has a name, and its title is its heading",
+         [](const std::vector<Element>& tree, const std::vector<QQuickItem*>&) {
+             std::vector<std::string> faults;
+             for (std::size_t index = 0; index < tree.size(); ++index) {
+                 const Element& dialog = tree[index];
+                 if (!dialog.shown || dialog.interface->role() != QAccessible::Dialog) continue;
+                 const QString name = dialog.interface->text(QAccessible::Name);
+                 if (!saysSomething(name)) {
+                     faults.push_back(describe(dialog) + " is a dialog with no name");
+                     continue;
+                 }
+                 bool titled = false;
+                 for (std::size_t below = index + 1; below < tree.size() && !titled; ++below)
+                     titled = isBelow(tree, below, index) && tree[below].shown
+                              && tree[below].interface->role() == QAccessible::Heading
+                              && comparable(tree[below].interface->text(QAccessible::Name)) == comparable(name);
+                 if (!titled) faults.push_back(describe(dialog) + " has no heading that says its name");
+             }
+             return faults;
+         }},
+        {"the reading order follows the drawn order",
+         [](const std::vector<Element>& tree, const std::vector<QQuickItem*>&) {
+             // Of two elements side by side under one element, the one read
+             // later is not drawn wholly above the one read before it.
+             std::vector<std::string> faults;
+             std::map<int, std::vector<std::size_t>> children;
+             // A popup (a dialog, menu or tip) is read after what opened it,
+             // wherever it is drawn, and the menu bar is reached by its own
+             // key.
+             const auto isPopup = [](const Element& element) {
+                 switch (element.interface->role()) {
+                 case QAccessible::Dialog:
+                 case QAccessible::PopupMenu:
+                 case QAccessible::ToolTip:
+                 case QAccessible::MenuBar:
+                     return true;
+                 default:
+                     return element.item && element.item->inherits("QQuickPopupItem");
+                 }
+             };
+             for (std::size_t index = 0; index < tree.size(); ++index)
+                 if (tree[index].shown && tree[index].parent >= 0 && !tree[index].interface->rect().isEmpty()
+                     && !isPopup(tree[index]))
+                     children[tree[index].parent].push_back(index);
+             for (const auto& [parent, indices] : children)
+                 for (std::size_t later = 1; later < indices.size(); ++later)
+                     for (std::size_t earlier = 0; earlier < later; ++earlier) {
+                         const QRect before = tree[indices[earlier]].interface->rect();
+                         const QRect after = tree[indices[later]].interface->rect();
+                         const bool sideBySide = std::min(before.right(), after.right()) > std::max(before.left(), after.left());
+                         if (sideBySide && after.bottom() < before.top()) {
+                             faults.push_back(describe(tree[indices[later]]) + " is read after "
+                                              + describe(tree[indices[earlier]]) + " but drawn above it");
+                             break;
+                         }
+                     }
              return faults;
          }},
     };

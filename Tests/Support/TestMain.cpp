@@ -1,5 +1,9 @@
 // The main() of every test program: a Qt application (offscreen unless the
 // environment chooses otherwise) around GoogleTest.
+#ifdef VELLORA_ITEM_ACCESSIBILITY
+#include "VelloraProduct/qml/Design/VLAccessibility.h"
+#endif
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
@@ -10,5 +14,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellora-tests"));
+#ifdef VELLORA_ITEM_ACCESSIBILITY
+    vellora::installItemAccessibility();
+#endif
     return RUN_ALL_TESTS();
 }

@@ -112,14 +112,15 @@ TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
 
 // A title is drawn isolated: one that begins right to left keeps the rows'
 // left edge, and one with an override reverses nothing beyond itself.
-// While a screen reader listens, a view's plain text is static text named
-// by its sentence, heard once (a button's label is the button's name, not a
-// second element), and its next sentence is announced; a disabled button
-// says it is disabled, and says so again when that changes.
+// While a screen reader listens, a view's text is static text named by its
+// sentence, heard once (a button's label is the button's name, not a second
+// element), and its next sentence is announced; a disabled button says it is
+// disabled (Qt Quick 6.4 alone says it is enabled), and says so again when
+// that changes.
 TEST_F(Controls, AScreenReaderHearsEveryTextAndEachDisabledControl) {
     AccessibilityEvents events;
     ASSERT_NE(show(R"(Column {
-        Text { objectName: "sentence"; text: "Notes could not be loaded" }
+        VLBodyText { objectName: "sentence"; text: "Notes could not be loaded" }
         VLButton { objectName: "save"; text: "Save"; enabled: false }
     })"),
               nullptr);

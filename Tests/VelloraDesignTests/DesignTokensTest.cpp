@@ -81,12 +81,13 @@ TEST(Primitives, LimeAndNeutralRampsArePresent) {
 class Contrast : public ::testing::TestWithParam<Appearance> {};
 
 // Text must stay readable on every surface it is set on: 4.5:1 for body
-// text (translucent fills are laid over the surface first).
+// text and placeholders (translucent fills are laid over the surface first).
 TEST_P(Contrast, BodyTextOnItsSurfaces) {
     const Appearance a = GetParam();
     const char* grounds[] = {"canvas", "windowGround",     "surface",         "surfaceRaised",   "surfaceSunken",
                              "field",  "glassPanelOpaque", "glassMenuOpaque", "glassToastOpaque"};
-    const char* texts[] = {"text", "textSecondary", "textMuted", "accentText", "success", "warning", "danger", "recording"};
+    const char* texts[] = {"text",    "textSecondary", "textMuted", "textTertiary", "accentText",
+                           "success", "warning",       "danger",    "recording"};
     for (const char* ground : grounds) {
         const QColor bottom = token(ground, a);
         ASSERT_EQ(bottom.alpha(), 255) << ground << " must be opaque";

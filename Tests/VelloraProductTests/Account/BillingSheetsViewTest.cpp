@@ -1,5 +1,6 @@
 #include "../Window/WindowTestSupport.h"
 
+#include "AccessibilityEvents.h"
 #include "Artefacts.h"
 #include "FakeBillingRoutes.h"
 #include "QmlTestSupport.h"
@@ -318,6 +319,81 @@ TEST_F(BillingSheets, AddCreditsOpensOnTheFirstPackWhenTheCustomRangeRefusesTheO
         closeWindow();
     }
     artefactAppearances().front().apply();
+}
+
+// The element a screen reader meets for `item`.
+QAccessibleInterface* accessible(QQuickItem* item) { return item ? QAccessible::queryAccessibleInterface(item) : nullptr; }
+
+// The drawn text `sentence` inside `item`.
+QQuickItem* drawnText(QQuickItem* item, const QString& sentence) {
+    if (!item) return nullptr;
+    if (item->inherits("QQuickText") && item->property("text").toString() == sentence) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = drawnText(child, sentence)) return found;
+    return nullptr;
+}
+
+// Add Credits as a screen reader meets it, opened from Usage: a dialog named
+// by its title; each pack and the custom amount a radio button that says
+// whether it is chosen; the steppers named for what they do; a refused
+// amount's price said in words; and while a checkout is open, the choices
+// reported disabled are drawn disabled too.
+TEST_F(BillingSheets, AScreenReaderHearsAddCreditsAsItIsDrawn) {
+    AccessibilityEvents reader;
+    answerBilling(offerStatus);
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"accountRow"_s);
+    press(u"accountItem:usage"_s);
+    press(u"usageAddCredits"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+    settleLayout(window);
+
+    const std::vector<AccessibleElement> tree = accessibleTree(window);
+    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [](const AccessibleElement& element) {
+        return element.role == QAccessible::Dialog && element.name == u"Add Credits"_s;
+    }));
+    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [](const AccessibleElement& element) {
+        return element.role == QAccessible::Heading && element.name == u"Add Credits"_s;
+    }));
+
+    press(u"packRow_pack_large"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"creditTopUpState"_s)->property("selected") == u"pack_large"_s; }));
+    for (const auto& [row, chosen] : {std::pair{u"packRow_pack_large"_s, true}, std::pair{u"packRow_pack_small"_s, false},
+                                      std::pair{u"customChoice"_s, false}}) {
+        ASSERT_TRUE(waitUntil([&] { return accessible(item(row)) != nullptr; })) << row.toStdString();
+        QAccessibleInterface* choice = accessible(item(row));
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton) << row.toStdString();
+        EXPECT_TRUE(choice->state().checkable) << row.toStdString();
+        EXPECT_EQ(bool(choice->state().checked), chosen) << row.toStdString();
+    }
+    EXPECT_EQ(accessible(item(u"customChoice"_s))->text(QAccessible::Name), u"Custom amount"_s);
+    EXPECT_EQ(accessible(item(u"stepUp"_s))->text(QAccessible::Name), u"Increase custom amount"_s);
+    EXPECT_EQ(accessible(item(u"stepDown"_s))->text(QAccessible::Name), u"Decrease custom amount"_s);
+
+    click(u"customChoice"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"amountField"_s)->hasActiveFocus(); }));
+    EXPECT_TRUE(accessible(item(u"customChoice"_s))->state().checked);
+    EXPECT_FALSE(accessible(item(u"packRow_pack_large"_s))->state().checked);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return text(u"customPrice"_s) == u"\u2013"_s; }));
+    EXPECT_EQ(accessible(item(u"customPrice"_s))->text(QAccessible::Name), u"No price"_s);
+
+    press(u"packRow_pack_small"_s);
+    const QString packTitle = accessible(item(u"packRow_pack_small"_s))->text(QAccessible::Name).section(u", "_s, 0, 0);
+    QQuickItem* title = drawnText(item(u"packRow_pack_small"_s), packTitle);
+    ASSERT_NE(title, nullptr) << packTitle.toStdString();
+    const QColor enabledColour = title->property("color").value<QColor>();
+    browser->answers = false;
+    press(u"checkoutButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return purchase()->hasCheckout() && !purchase()->busy(); }));
+    QAccessibleInterface* pack = accessible(item(u"packRow_pack_small"_s));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_TRUE(pack->state().disabled);
+    title = drawnText(item(u"packRow_pack_small"_s), packTitle);
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->property("color").value<QColor>(), enabledColour) << "a disabled choice is drawn as the enabled ones are";
 }
 
 // The plans sheet opened from the account menu draws the credits bar to the

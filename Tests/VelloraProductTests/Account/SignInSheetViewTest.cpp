@@ -1,5 +1,6 @@
 #include "../Window/WindowTestSupport.h"
 
+#include "AccessibilityEvents.h"
 #include "Artefacts.h"
 #include "FakeAccountRoutes.h"
 #include "QmlTestSupport.h"
@@ -160,6 +161,52 @@ TEST_F(SignInSheetFixture, ATokenTheVaultRefusesSaysTheAccountWasNotStored) {
                                              u"session token that cannot be used. Sign in again."_s));
     EXPECT_FALSE(notes.hasSession());
     EXPECT_TRUE(view->showingSignIn());
+}
+
+// The code step as a screen reader meets it: a dialog named by its heading,
+// the address heard once (in the sentence that sends the code to it), and a
+// refused code's sentence an alert, posted as it appears.
+TEST_F(SignInSheetFixture, AScreenReaderHearsTheCodeStepOnceAndItsErrorAsAnAlert) {
+    install();
+    AccessibilityEvents reader;
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    type(u"ada@example.com"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::code; }));
+    settleLayout(window);
+    const auto count = [&](const std::function<bool(const AccessibleElement&)>& matches) {
+        const std::vector<AccessibleElement> tree = accessibleTree(window);
+        return std::count_if(tree.begin(), tree.end(), matches);
+    };
+    EXPECT_EQ(count([](const AccessibleElement& element) { return element.name.contains(u"ada@example.com"_s); }), 1);
+    EXPECT_EQ(count([](const AccessibleElement& element) {
+                  return element.role == QAccessible::Dialog && element.name == u"Check your email"_s;
+              }),
+              1);
+    EXPECT_EQ(count([](const AccessibleElement& element) {
+                  return element.role == QAccessible::Heading && element.name == u"Check your email"_s;
+              }),
+              1);
+
+    service.respondOnce("POST", "/api/v1/auth/verify",
+                        FakeService::Response::json(400, R"({"error":"invalid_code","message":"Invalid code"})"));
+    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    reader.clear();
+    type(u"000000"_s);
+    click(u"verify"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value() && !flow()->busy(); }));
+    QQuickItem* error = item(u"codeError"_s);
+    ASSERT_TRUE(error && shown(u"codeError"_s));
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(error);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), *flow()->error());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<QAccessible::Event> posted = reader.of(error);
+        return std::find(posted.begin(), posted.end(), QAccessible::Alert) != posted.end();
+    })) << "the refusal is spoken where the user is";
 }
 
 TEST_F(SignInSheetFixture, AWrongCodeStaysWithItsErrorAndCancelDuringACheckClosesQuietly) {

@@ -1,6 +1,7 @@
 #include "CaptureViewHost.h"
 #include "WindowTestSupport.h"
 
+#include "AccessibilityEvents.h"
 #include "Artefacts.h"
 #include "DrawnPixels.h"
 #include "QmlTestSupport.h"
@@ -317,6 +318,24 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     EXPECT_EQ(text(u"optionsTitle"_s), u"Recording options"_s);
     click(u"optionsDone"_s);
     ASSERT_TRUE(waitUntil([&] { return !pageView()->property("optionsShown").toBool(); }));
+}
+
+// A menu's rows are heard once each: the menu item, named by its text, with
+// no second element for the label it draws.
+TEST_F(CaptureWindow, EachRowOfTheRunsMenuIsHeardOnce) {
+    AccessibilityEvents reader;
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"runsMenu"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"optionsEntry"_s); }));
+    settle();
+    const QString entry = pageView()->property("optionsEntry").toString();
+    std::vector<AccessibleElement> heard;
+    for (const AccessibleElement& element : accessibleTree(window))
+        if (element.name.contains(entry)) heard.push_back(element);
+    ASSERT_EQ(heard.size(), 1u) << "\"" << entry.toStdString() << "\" is heard " << heard.size() << " times";
+    EXPECT_EQ(heard.front().role, QAccessible::MenuItem);
+    key(Qt::Key_Escape);
 }
 
 // Cloud chosen in the runs menu with no account saved on this computer goes

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+#include "AccessibilityEvents.h"
 #include "HeldLibrary.h"
 #include "TestCases.h"
 
@@ -387,11 +388,12 @@ TEST_F(SessionPagesTest, DeleteRemovesRowsAndAudioAfterItsConfirmation) {
     EXPECT_EQ(detailValue(u"Audio"_s), u"No audio kept"_s);
     EXPECT_EQ(item(u"detail:Language"_s), nullptr);
     EXPECT_EQ(text(u"sessionBannerButton"_s), u"Delete Session\u2026"_s);
+    // A screen reader meets the question as the dialog's name and its
+    // message inside it.
+    AccessibilityEvents reader;
     click(u"sessionBannerButton"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"confirmDelete"_s); }));
     settle();
-    // A screen reader meets the question as the dialog's name and its
-    // message inside it.
     QAccessibleInterface* message = QAccessible::queryAccessibleInterface(item(u"deleteMessage"_s));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->role(), QAccessible::StaticText);

@@ -1,5 +1,7 @@
 #include "OnboardingTestSupport.h"
 
+#include "AccessibilityEvents.h"
+
 #include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
@@ -102,6 +104,22 @@ TEST_F(Guide, BackAndSkipForNowMoveOneStep) {
     click(u"onboarding:getStarted"_s);
     click(u"onboarding:skipForNow"_s);
     EXPECT_EQ(guide()->step(), OnboardingStep::models);
+}
+
+// The step a screen reader reads in the footer ("Step 2 of 4") is outlined
+// over the height of the footer's buttons, not over the dots alone.
+TEST_F(Guide, TheStepIsReadOverTheHeightOfTheFooter) {
+    AccessibilityEvents reader;
+    NotesModel& notes = makeModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    ASSERT_EQ(guide()->step(), OnboardingStep::microphone);
+    QAccessibleInterface* step = QAccessible::queryAccessibleInterface(item(u"stepDots"_s));
+    QAccessibleInterface* back = QAccessible::queryAccessibleInterface(item(u"onboarding:back"_s));
+    ASSERT_TRUE(step && back);
+    EXPECT_EQ(step->text(QAccessible::Name), u"Step 2 of 4"_s);
+    EXPECT_GE(step->rect().height(), back->rect().height()) << step->rect().width() << " x " << step->rect().height();
+    EXPECT_GE(step->rect().width(), step->rect().height());
 }
 
 // The texts the guide shows that speak of a permission, which this system

@@ -108,6 +108,23 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(), *engine.settlementSummary());
     EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
 
+    // A screen reader reads the receipt after the conversation it ends, as
+    // it is drawn.
+    {
+        AccessibilityEvents reader;
+        const std::vector<AccessibleElement> tree = accessibleTree(window);
+        const auto receipt = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
+            return element.name == *engine.settlementSummary();
+        });
+        const auto lastLine = std::find_if(tree.rbegin(), tree.rend(), [](const AccessibleElement& element) {
+            return element.name.contains(u"grows the last line."_s);
+        });
+        ASSERT_NE(receipt, tree.end());
+        ASSERT_NE(lastLine, tree.rend());
+        EXPECT_LT(std::distance(tree.begin(), lastLine.base()) - 1, std::distance(tree.begin(), receipt))
+            << "the receipt is read before the conversation it follows";
+    }
+
     // New Conversation clears the transcript and the receipt.
     press(u"talkNewConversation"_s);
     ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));

@@ -398,6 +398,32 @@ TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
     EXPECT_FALSE(notes.drafts().at(u"n1"_s).conflict.has_value());
 }
 
+// The conflict sheet as a screen reader meets it: a dialog named by its
+// title, which is its heading, and both versions read-only text that reads
+// the version, never an edit field that takes typing and keeps nothing.
+TEST_F(MainWindowFixture, TheConflictSheetIsANamedDialogWithTwoVersionsToRead) {
+    AccessibilityEvents reader;
+    NotesModel& notes = localModel();
+    conflictOn(notes, false);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
+    settle();
+    const std::vector<AccessibleElement> tree = accessibleTree(window);
+    const auto has = [&](QAccessible::Role role, const QString& name) {
+        return std::any_of(tree.begin(), tree.end(),
+                           [&](const AccessibleElement& element) { return element.role == role && element.name == name; });
+    };
+    EXPECT_TRUE(has(QAccessible::Dialog, u"This Note Changed Elsewhere"_s));
+    EXPECT_TRUE(has(QAccessible::Heading, u"This Note Changed Elsewhere"_s));
+    EXPECT_TRUE(has(QAccessible::StaticText, u"Milk, eggs, bread"_s)) << "the draft";
+    EXPECT_TRUE(has(QAccessible::StaticText, u"Milk and coffee"_s)) << "the saved version";
+    for (const QString& pane : {u"draftVersion"_s, u"savedVersion"_s})
+        for (QQuickItem* inside : item(pane)->findChildren<QQuickItem*>()) {
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(inside);
+            EXPECT_TRUE(!element || element->role() != QAccessible::EditableText) << pane.toStdString();
+        }
+}
+
 TEST_F(MainWindowFixture, TrashedSavedVersionDisablesKeepMyDraft) {
     NotesModel& notes = localModel();
     conflictOn(notes, true);

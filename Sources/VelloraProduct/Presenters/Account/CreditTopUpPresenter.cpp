@@ -107,6 +107,8 @@ QString customPrice(const BillingCreditPacks& catalog, const QString& customText
     return cents ? VLPrice::text(*cents, catalog.custom->currency) : noPrice;
 }
 
+QString heardPrice(const QString& shownPrice) { return shownPrice == noPrice ? QStringLiteral("No price") : shownPrice; }
+
 QString instructionText(const BillingCreditPacks::Custom& custom) {
     return QStringLiteral("Enter ") + VLPrice::count(custom.minCredits) + QStringLiteral(" to ")
            + VLPrice::count(custom.maxCredits) + QStringLiteral(" credits, in steps of ") + QString::number(custom.stepCredits)
@@ -155,6 +157,8 @@ std::optional<QString> statusLine(const std::optional<BillingCreditCheckoutStatu
 } // namespace credittopup
 
 using namespace credittopup;
+
+QString CreditPackRow::heardPrice() const { return credittopup::heardPrice(price); }
 
 CreditTopUpSheetState::CreditTopUpSheetState(QObject* parent) : QObject(parent) {
     new FreshnessTriggers(

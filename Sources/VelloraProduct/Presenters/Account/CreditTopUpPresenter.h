@@ -24,12 +24,16 @@ struct CreditPackRow {
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString price MEMBER price)
     Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(QString heardPrice READ heardPrice)
 
 public:
     QString id{};
     QString title{};
     QString price{};
     bool selected = false;
+
+    // The price as a screen reader says it.
+    QString heardPrice() const;
 
     bool operator==(const CreditPackRow&) const = default;
 };
@@ -68,6 +72,9 @@ std::optional<QString> roundedText(const BillingCreditPacks* catalog, const QStr
 
 QString packPrice(const BillingCreditPacks& catalog, const BillingCreditPacks::Pack& pack, const QDateTime& now);
 QString customPrice(const BillingCreditPacks& catalog, const QString& customText, const QDateTime& now);
+// A shown price as a screen reader says it: the dash of an amount with no
+// price is said in words.
+QString heardPrice(const QString& shownPrice);
 QString instructionText(const BillingCreditPacks::Custom& custom);
 QString offerCaption(const BillingCreditPacks& catalog);
 QString amountHint(const BillingCreditPacks::Custom& custom);
@@ -99,6 +106,7 @@ class CreditTopUpSheetState : public QObject {
     Q_PROPERTY(QList<vellora::CreditPackRow> packRows READ packRows NOTIFY changed)
     Q_PROPERTY(bool hasCustom READ hasCustom NOTIFY changed)
     Q_PROPERTY(QString customPrice READ customPrice NOTIFY changed)
+    Q_PROPERTY(QString heardCustomPrice READ heardCustomPrice NOTIFY changed)
     Q_PROPERTY(QString customCaption READ customCaption NOTIFY changed)
     Q_PROPERTY(bool captionIsInstruction READ captionIsInstruction NOTIFY changed)
     Q_PROPERTY(QString amountHint READ amountHint NOTIFY changed)
@@ -128,6 +136,7 @@ public:
     QList<CreditPackRow> packRows() const;
     bool hasCustom() const;
     QString customPrice() const;
+    QString heardCustomPrice() const { return credittopup::heardPrice(customPrice()); }
     QString customCaption() const;
     bool captionIsInstruction() const;
     QString amountHint() const;

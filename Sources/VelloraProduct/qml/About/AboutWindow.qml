@@ -56,42 +56,33 @@ Window {
                 color: VLColor.textMuted
             }
         }
-        Text {
+        VLHeadingText {
             objectName: "aboutName"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
-            textFormat: Text.PlainText
             text: window.name
             font: VLFont.pageTitle
             color: VLColor.text
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
-        Text {
+        VLCaptionText {
             objectName: "aboutVersion"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 2
-            textFormat: Text.PlainText
             text: window.versionLine
             font: VLFont.callout
             color: VLColor.textSecondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
-        Text {
+        VLCaptionText {
             objectName: "aboutDescription"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 16
             Layout.maximumWidth: 300
             Layout.preferredWidth: 300
-            textFormat: Text.PlainText
             text: "Voice notes that organize themselves. Record runs on this computer for free; Vellora Pro adds a cloud library, cloud Record and Talk."
             font: VLFont.meta
             color: VLColor.textSecondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
         VLButton {
             id: acknowledgements
@@ -117,8 +108,7 @@ Window {
             objectName: "attribution"
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 16
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 text: "Made by "
                 font: VLFont.meta
                 color: VLColor.textMuted
@@ -131,8 +121,7 @@ Window {
                 Accessible.name: "Dunmere"
                 onClicked: window.openMaker()
             }
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 text: "."
                 font: VLFont.meta
                 color: VLColor.textMuted

@@ -58,23 +58,17 @@ Window {
             Layout.topMargin: 16
             Layout.bottomMargin: 12
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
+            VLHeadingText {
                 text: "Third-party notices"
                 font: VLFont.pageTitle
                 color: VLColor.text
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
+            VLCaptionText {
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
                 text: "Vellora includes open-source software. These are its complete notices, exactly as they ship with this version."
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: VLColor.separator }
@@ -148,15 +142,12 @@ Window {
                     }
                 }
                 Item { Layout.fillWidth: true; visible: !footer.stacked; implicitWidth: 16 }
-                Text {
+                VLCaptionText {
                     id: line
                     objectName: "lastUpdatedLine"
-                    textFormat: Text.PlainText
                     text: window.content ? window.content.lastUpdated : "Vellora"
                     font: VLFont.meta
                     color: VLColor.textMuted
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
         }

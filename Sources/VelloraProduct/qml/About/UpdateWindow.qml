@@ -29,26 +29,20 @@ Window {
         anchors.margins: 24
         spacing: 12
 
-        Text {
+        VLHeadingText {
             objectName: "updateTitle"
             Layout.fillWidth: true
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: VLFont.headline
             color: VLColor.text
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
             text: window.updater ? window.updater.title : ""
         }
-        Text {
+        VLCaptionText {
             objectName: "updateDetail"
             Layout.fillWidth: true
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: VLFont.callout
             color: VLColor.textSecondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             text: window.updater ? window.updater.detail : ""
         }
         ScrollView {

@@ -169,9 +169,8 @@ FocusScope {
         }
 
         // Why Sign Out did not go on, under the entry the user chose.
-        Text {
+        VLCaptionText {
             objectName: "signOutRefusal"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8
@@ -182,8 +181,6 @@ FocusScope {
             wrapMode: Text.Wrap
             font: VLFont.callout
             color: VLColor.textSecondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 

@@ -13,6 +13,8 @@ FocusScope {
     objectName: "creditTopUpSheetContent"
 
     property NotesWindowView window: null
+    // The name its dialog is heard by: the title it shows.
+    readonly property string sheetTitle: "Add Credits"
 
     signal dismiss()
 
@@ -82,14 +84,12 @@ FocusScope {
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            Text {
-                textFormat: Text.PlainText
-                text: "Add Credits"
+            VLHeadingText {
+                text: sheet.sheetTitle
                 font: VLFont.pageTitle
                 color: VLColor.text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: "One-time purchases. They don\u2019t change or renew your Pro plan."
@@ -139,33 +139,20 @@ FocusScope {
                                 // width until the column has one from the layout.
                                 width: packRows.width > 0 ? packRows.width : implicitWidth
                                 spacing: 0
-                                AbstractButton {
+                                Choice {
                                     objectName: "packRow_" + modelData.id
                                     Layout.fillWidth: true
-                                    implicitHeight: 40
                                     enabled: !purchase.hasPurchase
-                                    Accessible.name: modelData.title + ", " + modelData.price
+                                    chosen: modelData.selected
+                                    title: modelData.title
+                                    price: modelData.price
+                                    // Named in its attached properties, made with the row: a
+                                    // row's own text set as it is taken down would make them
+                                    // again on its way out.
+                                    Accessible.name: modelData.title + ", " + modelData.heardPrice
                                     onClicked: sheetState.selected = modelData.id
                                     leftPadding: 16
                                     rightPadding: 16
-                                    contentItem: RowLayout {
-                                        spacing: 10
-                                        Radio { selected: modelData.selected }
-                                        Text {
-                                            textFormat: Text.PlainText
-                                            text: modelData.title
-                                            font: VLFont.body
-                                            color: VLColor.text
-                                        }
-                                        Item { Layout.fillWidth: true }
-                                        Text {
-                                            textFormat: Text.PlainText
-                                            text: modelData.price
-                                            font: VLFont.body
-                                            color: VLColor.text
-                                        }
-                                    }
-                                    background: Item {}
                                 }
                                 Rectangle {
                                     Layout.fillWidth: true
@@ -187,25 +174,16 @@ FocusScope {
                         spacing: 8
                         enabled: !purchase.hasPurchase
 
-                        AbstractButton {
+                        Choice {
                             objectName: "customChoice"
                             implicitHeight: 44
-                            implicitWidth: customLabel.implicitWidth
+                            spacing: 8
+                            chosen: sheetState.selected === "custom"
+                            title: text
+                            text: "Custom amount"
                             onClicked: {
                                 sheetState.selected = "custom"
                                 amountField.forceActiveFocus()
-                            }
-                            background: Item {}
-                            contentItem: RowLayout {
-                                id: customLabel
-                                spacing: 8
-                                Radio { selected: sheetState.selected === "custom" }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: "Custom amount"
-                                    font: VLFont.body
-                                    color: VLColor.text
-                                }
                             }
                         }
                         VLTextField {
@@ -232,37 +210,44 @@ FocusScope {
                         }
                         Column {
                             objectName: "amountStepper"
-                            Accessible.name: "Custom amount"
                             spacing: 0
-                            StepButton { objectName: "stepUp"; up: true; onClicked: sheetState.step(1) }
-                            StepButton { objectName: "stepDown"; up: false; onClicked: sheetState.step(-1) }
+                            StepButton {
+                                objectName: "stepUp"
+                                up: true
+                                text: "Increase custom amount"
+                                onClicked: sheetState.step(1)
+                            }
+                            StepButton {
+                                objectName: "stepDown"
+                                up: false
+                                text: "Decrease custom amount"
+                                onClicked: sheetState.step(-1)
+                            }
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
+                        VLBodyText {
                             objectName: "customPrice"
-                            textFormat: Text.PlainText
                             text: sheetState.customPrice
+                            Accessible.name: sheetState.heardCustomPrice
                             font: VLFont.body
-                            color: VLColor.text
+                            color: enabled ? VLColor.text : VLColor.textMuted
                             wrapMode: Text.NoWrap
                         }
                     }
                 }
             }
 
-            Text {
+            VLCaptionText {
                 objectName: "customCaption"
                 visible: sheetState.hasCustom
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: sheetState.customCaption
                 font: VLFont.callout
                 color: sheetState.captionIsInstruction ? VLColor.danger : VLColor.textMuted
             }
-            Text {
+            VLCaptionText {
                 visible: sheetState.priceCaption !== ""
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: sheetState.priceCaption
@@ -283,16 +268,14 @@ FocusScope {
                         RowLayout {
                             required property var modelData
                             width: balanceRows.width > 0 ? balanceRows.width : implicitWidth
-                            Text {
-                                textFormat: Text.PlainText
+                            VLBodyText {
                                 text: modelData.label
                                 font: VLFont.body
                                 color: VLColor.textSecondary
                             }
                             Item { Layout.fillWidth: true }
-                            Text {
+                            VLBodyText {
                                 objectName: "balance_" + modelData.label
-                                textFormat: Text.PlainText
                                 text: modelData.value
                                 font: VLFont.body
                                 color: VLColor.text
@@ -303,8 +286,7 @@ FocusScope {
             }
         }
 
-        Text {
-            textFormat: Text.PlainText
+        VLCaptionText {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Checkout opens in your browser. The credits show as Available here when the payment completes."
@@ -316,9 +298,8 @@ FocusScope {
             visible: sheetState.statusText !== ""
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            VLCaptionText {
                 objectName: "statusLine"
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: sheetState.statusText
@@ -333,10 +314,9 @@ FocusScope {
             }
         }
 
-        Text {
+        VLCaptionText {
             objectName: "problemText"
             visible: purchase.problem !== ""
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: purchase.problem
@@ -380,12 +360,59 @@ FocusScope {
         }
     }
 
+    // One choice of the group: a radio button to a screen reader, named by
+    // its text and saying whether it is chosen; drawn muted while disabled,
+    // as it is reported. Qt toggles it on every click; its mark is given
+    // back to `chosen` at once, so that it follows the sheet's selection
+    // alone.
+    // (Qt Quick 6.4's RadioButton sets its accessibility in its constructor,
+    // which leaks while a reader runs: an auto-exclusive checkable button is
+    // the same choice.)
+    component Choice: AbstractButton {
+        id: choice
+        property bool chosen: false
+        property string title: ""
+        property string price: ""
+        checkable: true
+        autoExclusive: true
+        checked: chosen
+        onToggled: choice.checked = Qt.binding(() => choice.chosen)
+        implicitHeight: 40
+        topPadding: 0
+        bottomPadding: 0
+        leftPadding: 0
+        rightPadding: 0
+        spacing: 10
+        background: Item {}
+        contentItem: RowLayout {
+            spacing: choice.spacing
+            Radio { selected: choice.checked }
+            Text {
+                textFormat: Text.PlainText
+                text: choice.title
+                font: VLFont.body
+                color: choice.enabled ? VLColor.text : VLColor.textMuted
+            }
+            Item {
+                visible: choice.price !== ""
+                Layout.fillWidth: true
+            }
+            Text {
+                visible: choice.price !== ""
+                textFormat: Text.PlainText
+                text: choice.price
+                font: VLFont.body
+                color: choice.enabled ? VLColor.text : VLColor.textMuted
+            }
+        }
+    }
+
     // The selection mark, hidden from accessibility.
     component Radio: VLSymbol {
         property bool selected: false
         name: selected ? "largecircle.fill.circle" : "circle"
         size: 14
-        color: selected ? VLColor.accent : VLColor.textMuted
+        color: selected && enabled ? VLColor.accent : VLColor.textMuted
         Accessible.ignored: true
     }
 
@@ -404,7 +431,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 9
-            color: VLColor.textSecondary
+            color: parent.enabled ? VLColor.textSecondary : VLColor.textMuted
         }
     }
 }

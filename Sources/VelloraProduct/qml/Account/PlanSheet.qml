@@ -11,6 +11,8 @@ import Vellora.Product
 FocusScope {
     id: sheet
     objectName: "planSheetContent"
+    // The name its dialog is heard by: the title it shows.
+    readonly property string sheetTitle: "Plans"
 
     property NotesWindowView window: null
 
@@ -101,14 +103,12 @@ FocusScope {
                 ColumnLayout {
                     spacing: 4
                     Layout.fillWidth: true
-                    Text {
-                        textFormat: Text.PlainText
-                        text: "Plans"
+                    VLHeadingText {
+                        text: sheet.sheetTitle
                         font: VLFont.pageTitle
                         color: VLColor.text
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    VLBodyText {
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
                         text: "Vellora is free on this computer. Pro adds a cloud library, cloud Record and Talk."
@@ -208,9 +208,8 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            VLCaptionText {
                 objectName: "footerText"
-                textFormat: Text.PlainText
                 text: plans.footer
                 font: VLFont.callout
                 color: VLColor.textSecondary
@@ -291,9 +290,8 @@ FocusScope {
                 id: priceRow
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                VLBodyText {
                     objectName: "priceText"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: card.price === ""
                     Layout.alignment: Qt.AlignBaseline
                     wrapMode: Text.WordWrap
@@ -302,8 +300,7 @@ FocusScope {
                     font.weight: card.price !== "" ? Font.DemiBold : Font.Normal
                     color: card.price !== "" ? VLColor.text : VLColor.textSecondary
                 }
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     visible: card.price !== "" && card.cadence !== ""
                     Layout.alignment: Qt.AlignBaseline
                     text: card.cadence
@@ -312,9 +309,8 @@ FocusScope {
                 }
                 Item { Layout.fillWidth: card.price !== "" }
             }
-            Text {
+            VLCaptionText {
                 id: noteText
-                textFormat: Text.PlainText
                 visible: card.note !== ""
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
@@ -346,8 +342,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 3
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        VLBodyText {
                             Layout.fillWidth: true
                             wrapMode: Text.WordWrap
                             text: modelData

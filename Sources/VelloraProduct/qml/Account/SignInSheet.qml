@@ -11,6 +11,8 @@ import Vellora.Product
 FocusScope {
     id: sheet
     objectName: "signInSheetContent"
+    // The name its dialog is heard by: the title of the step it shows.
+    readonly property string sheetTitle: current.step === "code" ? "Check your email" : "Sign in to Vellora"
 
     // The window's view: its notes model does the account work.
     property NotesWindowView window: null
@@ -93,13 +95,10 @@ FocusScope {
                 implicitHeight: 56
                 Accessible.ignored: true
             }
-            VLStatusText {
+            VLHeadingText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 text: "Sign in to Vellora"
-                font: VLFont.pageTitle
-                color: VLColor.text
-                Accessible.role: Accessible.Heading
             }
             VLStatusText {
                 Layout.fillWidth: true
@@ -165,8 +164,7 @@ FocusScope {
                         Layout.bottomMargin: 16
                         spacing: 12
                         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: VLColor.separator }
-                        Text {
-                            textFormat: Text.PlainText
+                        VLCaptionText {
                             text: "or"
                             font: VLFont.callout
                             color: VLColor.textMuted
@@ -178,8 +176,7 @@ FocusScope {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    Text {
-                        textFormat: Text.PlainText
+                    VLBodyText {
                         text: "Email"
                         font: VLFont.sectionHeader
                         color: VLColor.textSecondary
@@ -239,8 +236,7 @@ FocusScope {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 spacing: 0
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     text: "By continuing you agree to the "
                     font: VLFont.meta
                     color: VLColor.textMuted
@@ -251,8 +247,7 @@ FocusScope {
                     font: VLFont.meta
                     onClicked: sheet.current.openPolicy(sheet.notes, "terms")
                 }
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     text: " and "
                     font: VLFont.meta
                     color: VLColor.textMuted
@@ -263,8 +258,7 @@ FocusScope {
                     font: VLFont.meta
                     onClicked: sheet.current.openPolicy(sheet.notes, "privacy")
                 }
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     text: "."
                     font: VLFont.meta
                     color: VLColor.textMuted
@@ -294,12 +288,9 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 0
 
-            VLStatusText {
+            VLHeadingText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Check your email"
-                font: VLFont.pageTitle
-                color: VLColor.text
-                Accessible.role: Accessible.Heading
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -317,6 +308,8 @@ FocusScope {
                 Text {
                     id: codeAddress
                     objectName: "codeAddress"
+                    // Said in the sentence above.
+                    Accessible.ignored: true
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -359,9 +352,8 @@ FocusScope {
                     font: VLFont.callout
                     color: VLColor.textSecondary
                 }
-                Text {
+                VLBodyText {
                     objectName: "developmentCode"
-                    textFormat: Text.PlainText
                     visible: sheet.current.developmentCode !== ""
                     text: "Development code: " + sheet.current.developmentCode
                     font.family: VLFont.meta.family
@@ -413,6 +405,7 @@ FocusScope {
                     }
                 }
                 Text {
+                    Accessible.ignored: true
                     textFormat: Text.PlainText
                     text: "\u00B7"
                     font: VLFont.callout

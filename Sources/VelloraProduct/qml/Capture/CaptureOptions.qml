@@ -24,9 +24,8 @@ ColumnLayout {
         talk: root.talk
     }
 
-    Text {
+    VLHeadingText {
         objectName: "optionsTitle"
-        textFormat: Text.PlainText
         text: optionsView.title
         font: VLFont.sectionTitle
         color: VLColor.text
@@ -40,8 +39,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 text: "Language"
                 font: VLFont.body
                 color: VLColor.text
@@ -60,8 +58,7 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 text: "Transcription context"
                 font: VLFont.body
                 color: VLColor.text
@@ -76,9 +73,8 @@ ColumnLayout {
                 Accessible.name: "Transcription context"
                 onTextChanged: if (text !== optionsView.instructions) optionsView.instructions = text
             }
-            Text {
+            VLCaptionText {
                 objectName: "optionsHint"
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: optionsView.hint
                 font: VLFont.callout
@@ -89,8 +85,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 text: "Cloud recordings use Pro credits."
                 font: VLFont.callout
                 color: VLColor.textSecondary

@@ -10,7 +10,9 @@ SheetFrame {
     width: 440
     visible: page !== null && page.optionsShown
     onClosed: page.optionsShown = false
+    title: options.options.title
     contentItem: CaptureOptions {
+        id: options
         notes: optionsSheet.page !== null && optionsSheet.page.window !== null ? optionsSheet.page.window.notes : null
         talk: optionsSheet.page !== null && optionsSheet.page.mode === "talk"
         onDone: optionsSheet.page.optionsShown = false

@@ -36,9 +36,8 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    VLBodyText {
                         objectName: "changeTitle"
-                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: change.modelData.title
                         font: VLFont.body
@@ -46,9 +45,8 @@ ColumnLayout {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Text {
+                    VLCaptionText {
                         objectName: "changeDetail"
-                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: change.modelData.detail
                         font: VLFont.callout

@@ -39,14 +39,12 @@ Item {
         anchors.topMargin: 16
         anchors.bottomMargin: 28
         spacing: 12
-        Text {
-            textFormat: Text.PlainText
+        VLHeadingText {
             text: "Sign in for cloud Record."
             font: VLFont.display
             color: VLColor.text
         }
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             Layout.fillWidth: true
             text: "Vellora Pro transcribes as you speak and saves the note to your cloud library."
             font.family: VLFont.body.family
@@ -117,10 +115,9 @@ Item {
                 color: root.panel.tone === "success" ? VLColor.tones[VLTone.Success].foreground
                                                     : VLColor.tones[VLTone.Warning].foreground
             }
-            Text {
+            VLBodyText {
                 id: statusText
                 objectName: "cloudRecordStatus"
-                textFormat: Text.PlainText
                 x: spinner.visible ? 22 : statusSymbol.visible ? 20 : 0
                 width: parent.width - x
                 text: root.panel.status

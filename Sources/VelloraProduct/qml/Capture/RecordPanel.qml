@@ -35,18 +35,15 @@ Item {
             color: root.active ? VLColor.text : VLColor.textSecondary
             Accessible.name: "Elapsed time " + (root.panel.timer || "00:00")
         }
-        Text {
+        VLHeadingText {
             objectName: "recordHeading"
             Layout.topMargin: 8
             Layout.fillWidth: true
             visible: root.panel.title !== ""
-            textFormat: Text.PlainText
             text: root.panel.title
             font: VLFont.rowTitle
             color: VLColor.text
             wrapMode: Text.Wrap
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
         RowLayout {
             Layout.topMargin: 8

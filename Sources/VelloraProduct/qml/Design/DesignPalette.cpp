@@ -118,8 +118,9 @@ const std::vector<ColorTokenEntry>& colorTokens() {
         entry("text", dyn("vl.text", p::neutral900, 0xF2F2F4FF, p::black, p::white)),
         entry("textSecondary", dyn("vl.textSecondary", p::neutral600, 0xB4B7BDFF, p::neutral800, p::neutral200)),
         entry("textMuted", dyn("vl.textMuted", 0x5F636BFF, 0xABAEB5FF, p::neutral700, p::neutral300)),
-        // Disabled labels and hints: at least 3 : 1 on every ground.
-        entry("textTertiary", dyn("vl.textTertiary", 0x858891FF, 0x80838CFF, p::neutral500, p::neutral400)),
+        // Disabled labels, hints and placeholders: a placeholder is read, so
+        // at least 4.5 : 1 on every ground, as other text.
+        entry("textTertiary", dyn("vl.textTertiary", 0x676A72FF, 0xA0A3AAFF, p::neutral600, p::neutral400)),
         entry("textOnAccent", dyn("vl.textOnAccent", p::lime950, p::lime950, p::black, p::black)),
         entry("textOnDanger", dyn("vl.textOnDanger", p::white, 0x2A0A0AFF, p::white, p::black)),
         // Lines and fills.

@@ -30,8 +30,7 @@ Item {
         width: root.width
         spacing: 3
 
-        Text {
-            textFormat: Text.PlainText
+        VLCaptionText {
             Layout.alignment: root.user ? Qt.AlignRight : Qt.AlignLeft
             text: root.speaker
             font: VLFont.meta
@@ -71,8 +70,7 @@ Item {
                 }
             }
         }
-        Text {
-            textFormat: Text.PlainText
+        VLCaptionText {
             Layout.alignment: root.user ? Qt.AlignRight : Qt.AlignLeft
             Layout.maximumWidth: root.width * 0.85
             visible: root.note !== ""

@@ -2,7 +2,6 @@
 
 #include "VelloraProduct/qml/Design/DesignPalette.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
-#include "VelloraProduct/qml/Design/VLAccessibility.h"
 
 #include <QQmlEngine>
 
@@ -13,11 +12,7 @@ VLColor::VLColor(VLAppearance* appearance, QObject* parent) : QQmlPropertyMap(th
     refresh();
 }
 
-VLColor* VLColor::create(QQmlEngine*, QJSEngine*) {
-    // Read first in each engine: accessibility answers before Qt Quick's own.
-    installAccessibility();
-    return new VLColor(VLAppearance::instance());
-}
+VLColor* VLColor::create(QQmlEngine*, QJSEngine*) { return new VLColor(VLAppearance::instance()); }
 
 void VLColor::refresh() {
     const design::Appearance appearance = m_appearance ? m_appearance->appearance() : design::Appearance::Light;

@@ -18,24 +18,21 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 6
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             text: "Credits"
             font: VLFont.body
             color: VLColor.text
         }
         Item { Layout.fillWidth: true }
-        Text {
+        VLBodyText {
             objectName: "creditsAvailable"
-            textFormat: Text.PlainText
             text: root.meter.available
             font.family: VLFont.body.family
             font.pixelSize: VLFont.body.pixelSize
             color: VLColor.text
         }
-        Text {
+        VLCaptionText {
             objectName: "creditsMonthly"
-            textFormat: Text.PlainText
             visible: root.meter.monthly !== ""
             text: root.meter.monthly
             font: VLFont.callout
@@ -71,9 +68,8 @@ ColumnLayout {
         }
     }
 
-    Text {
+    VLCaptionText {
         objectName: "noCredits"
-        textFormat: Text.PlainText
         visible: root.meter.showsNoCredits
         Layout.fillWidth: true
         wrapMode: Text.Wrap

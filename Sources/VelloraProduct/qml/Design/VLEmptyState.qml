@@ -22,8 +22,7 @@ ColumnLayout {
         size: 40
         color: VLColor.textMuted
     }
-    Text {
-        textFormat: Text.PlainText
+    VLHeadingText {
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 380
         text: root.title
@@ -31,8 +30,6 @@ ColumnLayout {
         color: VLColor.text
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
     // A failure's sentence is announced when it changes, as a status is.
     VLStatusText {

@@ -3,15 +3,21 @@ import QtQuick.Layouts
 import Vellora.Design
 
 // The error line under a field: a symbol and the sentence, wrapping onto as
-// many lines as it needs, read as one element.
+// many lines as it needs, read as one element: an alert, each new sentence
+// spoken where the user is.
 RowLayout {
     id: root
 
     property string text: ""
 
     spacing: 6
-    Accessible.role: Accessible.StaticText
+    Accessible.role: Accessible.AlertMessage
     Accessible.name: text
+
+    VLStatusAlert {
+        item: root
+        text: root.visible ? root.text : ""
+    }
 
     VLSymbol {
         Layout.alignment: Qt.AlignTop

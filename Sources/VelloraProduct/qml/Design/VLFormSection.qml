@@ -13,16 +13,13 @@ ColumnLayout {
 
     spacing: 6
 
-    Text {
-        textFormat: Text.PlainText
+    VLHeadingText {
         Layout.fillWidth: true
         Layout.leftMargin: 2
         visible: root.title !== ""
         text: root.title
         font: VLFont.sectionHeader
         color: VLColor.textSecondary
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
     Rectangle {
         Layout.fillWidth: true
@@ -37,8 +34,7 @@ ColumnLayout {
             spacing: 0
         }
     }
-    Text {
-        textFormat: Text.PlainText
+    VLCaptionText {
         Layout.fillWidth: true
         Layout.leftMargin: 2
         visible: root.footer !== ""

@@ -30,6 +30,8 @@ ComboBox {
     flat: borderless
     implicitWidth: borderless ? contentItem.implicitWidth + 28 : 150
     Accessible.name: "Spoken language"
+    // The language it shows, said with its name.
+    Accessible.description: displayText
     VLToolTip {
         text: "Spoken language"
         visible: parent.hovered && text !== ""

@@ -56,8 +56,8 @@ AbstractButton {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
-            textFormat: Text.PlainText
+        // Heard inside the row, after its name.
+        VLCaptionText {
             width: parent.width
             visible: root.subtitle !== ""
             text: root.subtitle

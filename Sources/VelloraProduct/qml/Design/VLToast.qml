@@ -39,8 +39,7 @@ Item {
             size: 16
             color: VLColor.tones[root.tone].foreground
         }
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             Layout.fillWidth: true
             text: root.text
             font: VLFont.body

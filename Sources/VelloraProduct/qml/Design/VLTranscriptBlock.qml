@@ -44,26 +44,23 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 Layout.fillWidth: true
                 text: root.speaker
                 font: VLFont.sectionHeader
                 color: VLColor.textSecondary
                 elide: Text.ElideRight
             }
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 visible: root.trailing !== ""
                 text: root.trailing
                 font: VLFont.meta
                 color: VLColor.textMuted
             }
         }
-        Text {
+        VLBodyText {
             id: body
             objectName: "transcriptText"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             font: VLFont.reading

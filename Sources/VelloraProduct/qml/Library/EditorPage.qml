@@ -186,8 +186,7 @@ Rectangle {
                     font: VLFont.callout
                     onClicked: pageState.saveNow()
                 }
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     text: "\u00B7"
                     font: VLFont.callout
                     color: VLColor.textTertiary

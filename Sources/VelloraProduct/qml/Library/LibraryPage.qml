@@ -36,8 +36,7 @@ Rectangle {
             Layout.rightMargin: 12
             spacing: 8
 
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 objectName: "librarySubtitle"
                 text: pageState.subtitle
                 visible: text !== ""
@@ -224,8 +223,7 @@ Rectangle {
                             color: VLColor.textMuted
                             Accessible.name: "Pinned"
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        VLCaptionText {
                             visible: rowItem.labels !== ""
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, 110)
@@ -235,8 +233,7 @@ Rectangle {
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignRight
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        VLCaptionText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.max(implicitWidth, 58)
                             text: rowItem.date

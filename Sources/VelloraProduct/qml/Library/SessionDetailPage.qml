@@ -126,7 +126,7 @@ Rectangle {
                             tone: page.tone(page.badge.tone)
                         }
                     }
-                    Text {
+                    VLCaptionText {
                         objectName: "sessionHeaderLine"
                         textFormat: Text.PlainText
                         width: header.width > 0 ? header.width : implicitWidth
@@ -274,17 +274,13 @@ Rectangle {
                     objectName: "sessionTranscript"
                     Layout.fillWidth: true
                     spacing: 12
-                    Text {
-                        textFormat: Text.PlainText
+                    VLHeadingText {
                         text: "Original transcript"
                         font: VLFont.headline
                         color: VLColor.text
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
                     }
-                    Text {
+                    VLBodyText {
                         objectName: "transcriptEmpty"
-                        textFormat: Text.PlainText
                         visible: pageState.transcriptEmpty !== ""
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
@@ -298,6 +294,9 @@ Rectangle {
                         visible: !pageState.isTalk && pageState.recordingText !== ""
                         Layout.fillWidth: true
                         readOnly: true
+                        // Read-only text: heard as text, never an edit field.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
                         text: pageState.recordingText
@@ -358,6 +357,7 @@ Rectangle {
         objectName: "deleteConfirmation"
         visible: pageState.confirmingDelete
         width: 400
+        title: deleteQuestion.text
 
         Shortcut {
             sequence: "Escape"
@@ -372,30 +372,19 @@ Rectangle {
 
         contentItem: ColumnLayout {
             spacing: 16
-            // A screen reader finds the dialog by its question, then reads
-            // its message and buttons inside it.
-            Accessible.role: Accessible.Dialog
-            Accessible.name: deleteQuestion.text
-            Accessible.description: deleteMessage.text
             ColumnLayout {
                 spacing: 4
-                Text {
+                VLHeadingText {
                     id: deleteQuestion
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "Delete this session?"
                     font: VLFont.headline
                     color: VLColor.text
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
-                Text {
+                VLBodyText {
                     id: deleteMessage
                     objectName: "deleteMessage"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "Its transcript and any audio kept on this computer are removed. Notes it created or changed are kept, and their changes stay in each note\u2019s history."
@@ -423,13 +412,17 @@ Rectangle {
     }
 
     // The transcript a change was made from.
-    Popup {
+    // A dialog to a screen reader, named by the title of the sheet it shows.
+    Dialog {
         id: sourceSheet
         objectName: "sessionSourceSheet"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         padding: 0
+        header: null
+        footer: null
+        title: contentItem && contentItem.item ? contentItem.item.sheetTitle : ""
         visible: pageState.source !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: pageState.closeSource()

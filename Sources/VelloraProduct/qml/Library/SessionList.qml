@@ -52,10 +52,9 @@ ListView {
         width: list.width
         height: heading ? headingText.implicitHeight + (first ? 6 : 16) + 4 : 32
 
-        Text {
+        VLHeadingText {
             id: headingText
             visible: entry.heading
-            textFormat: Text.PlainText
             x: (list.width - list.columnWidth) / 2 + 10
             y: entry.first ? 6 : 16
             width: list.columnWidth - 20
@@ -63,8 +62,6 @@ ListView {
             font: VLFont.sectionHeader
             color: VLColor.textMuted
             elide: Text.ElideRight
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
 
         SessionRow {

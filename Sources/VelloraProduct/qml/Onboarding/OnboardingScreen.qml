@@ -85,8 +85,7 @@ Rectangle {
                 color: root.toneColor(heading.values.tone)
             }
         }
-        Text {
-            textFormat: Text.PlainText
+        VLHeadingText {
             objectName: "headingTitle"
             Layout.fillWidth: true
             Layout.topMargin: heading.appMark || !heading.compact ? 12 : 0
@@ -95,11 +94,8 @@ Rectangle {
             font: VLFont.pageTitle
             color: VLColor.text
             wrapMode: Text.Wrap
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             objectName: "headingMessage"
             Layout.fillWidth: true
             Layout.topMargin: 4
@@ -169,6 +165,9 @@ Rectangle {
             textFormat: TextEdit.PlainText
             Layout.fillWidth: true
             readOnly: true
+            // Read-only text: heard as text, never an edit field.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             selectByMouse: true
             text: requirement.values.text
             font: VLFont.meta
@@ -226,20 +225,28 @@ Rectangle {
                     kind: VLButtonKind.Ghost
                     onClicked: guideView.press("back")
                 }
-                Row {
+                // Read as "Step 1 of 4" over the height of the footer's
+                // buttons, so that a reader's outline of it can be seen.
+                Item {
                     objectName: "stepDots"
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 5
+                    implicitWidth: dots.implicitWidth + 8
+                    implicitHeight: Math.max(dots.implicitHeight, trailing.height)
                     Accessible.role: Accessible.StaticText
                     Accessible.name: guideView.dotsLabel
-                    Repeater {
-                        model: 4
-                        Rectangle {
-                            required property int index
-                            width: index === guideView.step ? 16 : 6
-                            height: 6
-                            radius: 3
-                            color: index === guideView.step ? VLColor.accentFill : VLColor.borderStrong
+                    Row {
+                        id: dots
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Repeater {
+                            model: 4
+                            Rectangle {
+                                required property int index
+                                width: index === guideView.step ? 16 : 6
+                                height: 6
+                                radius: 3
+                                color: index === guideView.step ? VLColor.accentFill : VLColor.borderStrong
+                            }
                         }
                     }
                 }
@@ -394,15 +401,13 @@ Rectangle {
                         spacing: 2
                         RowLayout {
                             spacing: 8
-                            Text {
-                                textFormat: Text.PlainText
+                            VLBodyText {
                                 objectName: "modelCardTitle"
                                 text: card.title
                                 font: VLFont.headline
                                 color: VLColor.text
                             }
-                            Text {
-                                textFormat: Text.PlainText
+                            VLCaptionText {
                                 text: card.size
                                 font: VLFont.callout
                                 color: VLColor.textSecondary
@@ -412,8 +417,7 @@ Rectangle {
                                 quiet: true
                             }
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        VLCaptionText {
                             Layout.fillWidth: true
                             text: "Turns your voice into text on this computer with whisper.cpp. Multilingual; Balanced is in Settings → Models."
                             font: VLFont.callout
@@ -446,8 +450,7 @@ Rectangle {
                                 width: 16
                                 height: 16
                             }
-                            Text {
-                                textFormat: Text.PlainText
+                            VLCaptionText {
                                 text: "Checking…"
                                 font: VLFont.callout
                                 color: VLColor.textSecondary
@@ -475,8 +478,7 @@ Rectangle {
                         Layout.fillWidth: true
                         value: card.progressValue || 0
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    VLCaptionText {
                         objectName: "modelProgressText"
                         text: card.progressText
                         font: VLFont.meta
@@ -516,9 +518,8 @@ Rectangle {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 4
-                Text {
+                VLCaptionText {
                     objectName: "modelsLater"
-                    textFormat: Text.PlainText
                     text: guideView.modelsLater
                     font: VLFont.meta
                     color: VLColor.textSecondary
@@ -601,8 +602,7 @@ Rectangle {
                     }
                 }
             }
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Open this guide again from Help → Welcome to Vellora."
                 font: VLFont.meta

@@ -12,6 +12,8 @@ Item {
     objectName: "assistantSheet"
 
     property NotesModel notes: null
+    // The name its sheet is heard by: the title it shows.
+    readonly property string sheetTitle: "Writing Assistant"
     property string noteID: ""
     property string sourceBody: ""
     property real sourceGeneration: 0
@@ -59,16 +61,12 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
-                text: "Writing Assistant"
+            VLHeadingText {
+                text: sheet.sheetTitle
                 font: VLFont.pageTitle
                 color: VLColor.text
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: "Runs on this computer with the system\u2019s on-device model. Your note stays unchanged until you apply a result."
@@ -153,6 +151,9 @@ Item {
                     objectName: "result"
                     width: parent.width
                     readOnly: true
+                    // Read-only text: heard as text, never an edit field.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap

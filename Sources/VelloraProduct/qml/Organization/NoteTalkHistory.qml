@@ -106,9 +106,8 @@ Item {
                     text: "Load Earlier Changes"
                     onClicked: historyModel.load(true)
                 }
-                Text {
+                VLCaptionText {
                     objectName: "historyStatus"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: historyModel.statusText !== ""
                     text: historyModel.statusText
@@ -120,13 +119,17 @@ Item {
         }
     }
 
-    Popup {
+    // A dialog to a screen reader, named by the title of the sheet it shows.
+    Dialog {
         id: sourceSheet
         objectName: "sourceSheetHost"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         padding: 0
+        header: null
+        footer: null
+        title: contentItem && contentItem.item ? contentItem.item.sheetTitle : ""
         visible: historyModel.source !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: historyModel.closeSource()

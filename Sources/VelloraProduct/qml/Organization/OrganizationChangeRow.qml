@@ -25,8 +25,7 @@ RowLayout {
         Layout.maximumWidth: Number.POSITIVE_INFINITY
         Layout.alignment: Qt.AlignVCenter
         spacing: 2
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             visible: row.modelData.empty !== ""
             text: row.modelData.empty
             font: VLFont.body
@@ -63,15 +62,13 @@ RowLayout {
         }
         RowLayout {
             spacing: 4
-            Text {
+            VLCaptionText {
                 objectName: "batchTime"
-                textFormat: Text.PlainText
                 text: row.modelData.time
                 font: VLFont.callout
                 color: VLColor.textSecondary
             }
-            Text {
-                textFormat: Text.PlainText
+            VLCaptionText {
                 visible: row.modelData.conversation !== "unknown"
                 text: "\u00B7"
                 font: VLFont.callout
@@ -84,9 +81,8 @@ RowLayout {
                 font: VLFont.callout
                 onClicked: row.openSession(row.modelData.sessionID)
             }
-            Text {
+            VLCaptionText {
                 objectName: "conversationDeleted"
-                textFormat: Text.PlainText
                 visible: row.modelData.conversation === "deleted"
                 text: "Conversation deleted"
                 font: VLFont.callout

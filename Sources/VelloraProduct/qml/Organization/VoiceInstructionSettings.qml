@@ -43,8 +43,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
-                    textFormat: Text.PlainText
+                VLCaptionText {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "Describe how to organize your thoughts: topics, preferred notes, labels, language and when to ask."
@@ -77,9 +76,8 @@ Item {
                                            pane.organization.body = text
                     }
                 }
-                Text {
+                VLCaptionText {
                     objectName: "tooLong"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: pane.organization !== null && pane.organization.bodyTooLong
                     text: "These instructions are too long. Shorten them before saving."
@@ -91,8 +89,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                Text {
-                    textFormat: Text.PlainText
+                VLBodyText {
                     Layout.fillWidth: true
                     text: "Apply note changes"
                     font: VLFont.body
@@ -145,6 +142,9 @@ Item {
                     // Wraps in the room left beside the buttons, whatever its length.
                     Layout.preferredWidth: 120
                     readOnly: true
+                    // Read-only text: heard as text, never an edit field.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap

@@ -12,6 +12,8 @@ Item {
     objectName: "sourceSheet"
 
     property VoiceOrganizationSourceModel source: null
+    // The name its sheet is heard by: the title it shows.
+    readonly property string sheetTitle: "Original Conversation"
     signal dismiss()
 
     implicitWidth: 680
@@ -34,16 +36,12 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
-                text: "Original Conversation"
+            VLHeadingText {
+                text: sheet.sheetTitle
                 font: VLFont.pageTitle
                 color: VLColor.text
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 text: "Highlighted turns are the source of these changes."
                 font: VLFont.body
                 color: VLColor.textSecondary
@@ -90,6 +88,9 @@ Item {
                 Layout.bottomMargin: 8
                 visible: instructionsGroup.open
                 readOnly: true
+                // Read-only text: heard as text, never an edit field.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap

@@ -184,6 +184,8 @@ Rectangle {
                         implicitWidth: 150
                         font: VLFont.body
                         Accessible.name: "Text size"
+                        // The size it shows, said with its name.
+                        Accessible.description: displayText
                         onActivated: index => pageView.editorTextSizeIndex = index
                         contentItem: Text {
                             textFormat: Text.PlainText

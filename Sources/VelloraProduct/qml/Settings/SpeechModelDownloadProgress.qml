@@ -25,8 +25,7 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        Text {
-            textFormat: Text.PlainText
+        VLCaptionText {
             objectName: "downloadProgressText"
             Layout.fillWidth: true
             text: root.text

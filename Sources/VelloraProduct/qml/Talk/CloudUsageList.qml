@@ -62,9 +62,8 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "Spent this month"
         footer: "Credits settled this calendar month in UTC. Credits added and unused time returned are separate."
-        Text {
+        VLBodyText {
             objectName: "monthPlaceholder"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.margins: 12
             visible: !usage.hasUsage
@@ -112,9 +111,8 @@ ColumnLayout {
                     width: usageRowColumn.width > 0 ? usageRowColumn.width : implicitWidth
                     title: modelData.title
                     detail: modelData.detail
-                    Text {
+                    VLCaptionText {
                         objectName: "usageValue"
-                        textFormat: Text.PlainText
                         text: modelData.value
                         font: VLFont.callout
                         color: VLColor.textSecondary
@@ -122,9 +120,8 @@ ColumnLayout {
                 }
             }
         }
-        Text {
+        VLBodyText {
             objectName: "usageEmpty"
-            textFormat: Text.PlainText
             Layout.margins: 12
             visible: usage.showsEmpty
             text: "No sessions yet."
@@ -140,9 +137,8 @@ ColumnLayout {
             size: VLButtonSize.Small
             onClicked: usage.loadMore()
         }
-        Text {
+        VLCaptionText {
             objectName: "usageProblem"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.margins: 12
             visible: text !== ""

@@ -113,11 +113,10 @@ RowLayout {
                 }
             }
         }
-        Text {
+        VLCaptionText {
             objectName: "activityDetail"
             Layout.fillWidth: true
             visible: (root.row.detail || "") !== ""
-            textFormat: Text.PlainText
             text: root.row.detail || ""
             font: VLFont.meta
             color: VLColor.textSecondary

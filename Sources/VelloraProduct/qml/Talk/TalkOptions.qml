@@ -26,8 +26,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             text: "Language"
             font: VLFont.body
             color: VLColor.text
@@ -46,8 +45,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
-        Text {
-            textFormat: Text.PlainText
+        VLBodyText {
             text: "Preferences for your agent"
             font: VLFont.body
             color: VLColor.text
@@ -62,10 +60,9 @@ ColumnLayout {
             Accessible.name: "Preferences for your agent"
             onTextChanged: if (text !== optionsView.instructions) optionsView.instructions = text
         }
-        Text {
+        VLCaptionText {
             objectName: "talkOptionsHint"
             Layout.fillWidth: true
-            textFormat: Text.PlainText
             text: optionsView.hint
             font: VLFont.callout
             color: optionsView.hintDanger ? VLColor.danger : VLColor.textSecondary

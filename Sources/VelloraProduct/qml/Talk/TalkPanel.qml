@@ -55,10 +55,9 @@ Item {
             Layout.fillHeight: visible
             Layout.topMargin: 16
             spacing: 12
-            Text {
+            VLHeadingText {
                 objectName: "talkGateTitle"
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
                 text: root.panel.gateTitle
                 font.family: VLFont.display.family
                 font.pixelSize: VLFont.display.pixelSize
@@ -66,13 +65,10 @@ Item {
                 font.letterSpacing: -0.64
                 color: VLColor.text
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
+            VLBodyText {
                 objectName: "talkGateText"
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
                 text: root.panel.gateText
                 font.family: VLFont.body.family
                 font.pixelSize: 14
@@ -109,9 +105,8 @@ Item {
             Layout.fillHeight: visible
             Layout.topMargin: 16
             spacing: 12
-            Text {
+            VLHeadingText {
                 width: parent.width
-                textFormat: Text.PlainText
                 text: "Finally, a notes app you can talk with."
                 font.family: VLFont.display.family
                 font.pixelSize: VLFont.display.pixelSize
@@ -119,12 +114,9 @@ Item {
                 font.letterSpacing: -0.64
                 color: VLColor.text
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
+            VLBodyText {
                 width: parent.width
-                textFormat: Text.PlainText
                 text: "Ask about anything you’ve saved, or think out loud. Vellora answers and keeps the notes."
                 font.family: VLFont.body.family
                 font.pixelSize: 14
@@ -178,11 +170,10 @@ Item {
                     width: transcript.width
                     spacing: 8
                     Item { implicitHeight: 0 }
-                    Text {
+                    VLCaptionText {
                         objectName: "talkUndoNote"
                         Layout.fillWidth: true
                         visible: root.panel.undoNote
-                        textFormat: Text.PlainText
                         text: "Undo was available during the conversation. To revert a change now, edit the note."
                         font: VLFont.meta
                         color: VLColor.textSecondary
@@ -264,9 +255,8 @@ Item {
                     elide: Text.ElideRight
                 }
                 Item { Layout.preferredWidth: 8 }
-                Text {
+                VLBodyText {
                     objectName: "talkClock"
-                    textFormat: Text.PlainText
                     text: root.panel.clock
                     // The timer's face has tabular digits; at the callout's size.
                     font.family: VLFont.timer.family
@@ -301,10 +291,9 @@ Item {
                 kind: VLButtonKind.Primary
                 onClicked: panelView.press("start")
             }
-            Text {
+            VLCaptionText {
                 objectName: "talkConnecting"
                 visible: root.panel.footer === "connecting"
-                textFormat: Text.PlainText
                 text: "Connecting…"
                 font: VLFont.callout
                 color: VLColor.textSecondary

@@ -40,9 +40,8 @@ ColumnLayout {
                 onChosen: (value) => state.chooseAutoStop(Number(value))
             }
         }
-        Text {
+        VLCaptionText {
             objectName: "noAutoStopNote"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -70,8 +69,7 @@ ColumnLayout {
             objectName: "startTalkRow"
             title: "Start Talk"
             detail: "From any note or page."
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 text: "Ctrl+Shift+T"
                 font.family: "monospace"
                 font.pixelSize: VLFont.body.pixelSize

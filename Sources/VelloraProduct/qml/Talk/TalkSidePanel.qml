@@ -152,9 +152,8 @@ Rectangle {
                     radius: 3
                     color: root.face.dotAccent ? VLColor.accentFill : VLColor.textMuted
                 }
-                Text {
+                VLCaptionText {
                     objectName: "sideStatusLine"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.face.statusLine
                     font: VLFont.callout
@@ -220,9 +219,8 @@ Rectangle {
                 size: VLButtonSize.Small
                 onClicked: state.addCredits()
             }
-            Text {
+            VLCaptionText {
                 objectName: "sideKept"
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.face.showsKeptNote
                 text: root.face.keptNote

@@ -7,8 +7,9 @@ import Vellora.Product
 // (by its component table key); without a row nothing is shown. The content
 // is made each time the sheet shows, given `properties`, and gone when it
 // closes. Escape (unless the content answers Escape itself), or the
-// content's own `dismiss` signal, closes it.
-Popup {
+// content's own `dismiss` signal, closes it. A dialog to a screen reader,
+// named by the content's `sheetTitle` (its heading).
+Dialog {
     id: sheet
 
     property NotesWindowView window: null
@@ -26,6 +27,9 @@ Popup {
     visible: shown && loader.partUrl.toString() !== ""
     closePolicy: closesOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose
     padding: 0
+    header: null
+    footer: null
+    title: loader.item && loader.item.sheetTitle !== undefined ? loader.item.sheetTitle : ""
     onClosed: if (shown) sheet.dismissed()
 
     Overlay.modal: Rectangle {

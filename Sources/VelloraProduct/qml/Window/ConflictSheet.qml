@@ -18,6 +18,7 @@ SheetFrame {
 
     visible: conflict.shown === true
     width: 760
+    title: "This Note Changed Elsewhere"
     height: versions ? 460 : implicitHeight
 
     Shortcut {
@@ -35,21 +36,15 @@ SheetFrame {
         spacing: 16
         ColumnLayout {
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
-                text: "This Note Changed Elsewhere"
+            VLHeadingText {
+                text: sheet.title
                 font: VLFont.pageTitle
                 color: VLColor.text
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 text: "Your draft is intact. Compare both versions, then choose which one to keep."
                 font: VLFont.body
                 color: VLColor.textSecondary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
         RowLayout {

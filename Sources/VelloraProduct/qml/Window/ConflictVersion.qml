@@ -31,15 +31,12 @@ Rectangle {
             font: VLFont.sectionHeader
             color: VLColor.textMuted
         }
-        Text {
-            textFormat: Text.PlainText
+        VLHeadingText {
             Layout.fillWidth: true
             text: column.title
             font: VLFont.headline
             color: VLColor.text
             elide: Text.ElideRight
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
         ScrollView {
             Layout.fillWidth: true
@@ -60,9 +57,10 @@ Rectangle {
                 text: column.body
                 font: VLFont.body
                 color: VLColor.text
-                Accessible.role: Accessible.EditableText
-                Accessible.readOnly: true
-                Accessible.name: column.label
+                // Read-only text to a reader, as it is to the user: selectable,
+                // never an edit field.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

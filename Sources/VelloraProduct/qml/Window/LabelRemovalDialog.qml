@@ -14,6 +14,7 @@ SheetFrame {
 
     visible: window !== null && window.deletingLabel !== ""
     width: 380
+    title: "Remove this label from every note?"
 
     Shortcut {
         sequence: "Escape"
@@ -25,16 +26,14 @@ SheetFrame {
         spacing: 16
         ColumnLayout {
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
+            VLHeadingText {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: "Remove this label from every note?"
+                text: dialog.title
                 font: VLFont.headline
                 color: VLColor.text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: "Your notes will be kept. The label will also be removed from notes in Trash."

@@ -14,6 +14,7 @@ SheetFrame {
 
     visible: window !== null && window.editingLabel !== ""
     width: 380
+    title: "Rename Label"
     onOpened: field.forceActiveFocus()
 
     Shortcut {
@@ -31,14 +32,12 @@ SheetFrame {
         spacing: 16
         ColumnLayout {
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
-                text: "Rename Label"
+            VLHeadingText {
+                text: sheet.title
                 font: VLFont.pageTitle
                 color: VLColor.text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLBodyText {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: "Updates this label on every note, including notes in Trash."

@@ -4,7 +4,9 @@ import Vellora.Design
 
 // A modal sheet of the window: centred over it on the scrim, on the raised
 // surface with the large shadow. Escape and Return are the caller's keys.
-Popup {
+// A dialog to a screen reader, named by its `title`, which the sheet itself
+// shows as its heading (the frame draws no title bar of its own).
+Dialog {
     id: sheet
 
     parent: Overlay.overlay
@@ -12,6 +14,8 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     padding: 24
+    header: null
+    footer: null
 
     Overlay.modal: Rectangle {
         color: VLColor.scrim

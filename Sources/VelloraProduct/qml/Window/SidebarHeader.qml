@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Vellora.Design
 
 // A group header of the sidebar.
-Text {
+VLHeadingText {
     property string title: ""
 
     Layout.fillWidth: true
@@ -11,10 +11,7 @@ Text {
     Layout.rightMargin: 10
     Layout.topMargin: 20
     Layout.bottomMargin: 4
-    textFormat: Text.PlainText
     text: title
     font: VLFont.sectionHeader
     color: VLColor.textMuted
-    Accessible.role: Accessible.Heading
-    Accessible.name: text
 }
