@@ -380,14 +380,16 @@ TEST_F(LibraryListRoadTest, ANoteAnotherProgramRewroteAtItsRevisionIsNeverSavedO
     const QString typed = text(u"noteBody"_s);
     ASSERT_TRUE(typed.endsWith(u" Mine"_s));
     ASSERT_TRUE(rewriteStoredNote(libraryFolder(), second.id, u"bodyMarkdown"_s, u"Typed in another program"_s));
-    type(u" More"_s);
+    // One key: a save due between two keys would raise the sheet, which
+    // takes the keys after it, before the last of them reached the note.
+    type(u"!"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); })) << text(u"saveState"_s).toStdString();
     settle();
     EXPECT_EQ(storedNote(libraryFolder(), second.id).value(u"bodyMarkdown").toString(), u"Typed in another program"_s)
         << "the other program's words were saved over";
-    EXPECT_EQ(item(u"draftVersion"_s)->property("body").toString(), typed + u" More"_s);
+    EXPECT_EQ(item(u"draftVersion"_s)->property("body").toString(), typed + u"!"_s);
     EXPECT_EQ(item(u"savedVersion"_s)->property("body").toString(), u"Typed in another program"_s);
-    EXPECT_EQ(model->drafts().at(second.id).body, typed + u" More"_s) << "the draft is kept";
+    EXPECT_EQ(model->drafts().at(second.id).body, typed + u"!"_s) << "the draft is kept";
     EXPECT_TRUE(text(u"saveState"_s).startsWith(u"Conflict"_s)) << text(u"saveState"_s).toStdString();
 }
 

@@ -54,6 +54,8 @@ Item {
                     id: label
                     objectName: "historyLabel"
                     textFormat: Text.PlainText
+                    // Said by the disclosure, whose name counts the changes in words.
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     text: historyModel.label
                     font: VLFont.callout
