@@ -569,9 +569,26 @@ bool MarkdownTextController::keepCaretInside(const QEvent* event) {
     return false;
 }
 
-bool MarkdownTextController::answerWholeSelection(QEvent* event) {
+bool MarkdownTextController::viewReadOnly() const {
     QObject* view = textView();
-    const bool readOnly = view && view->property("readOnly").toBool();
+    return view && view->property("readOnly").toBool();
+}
+
+void MarkdownTextController::copyWhole() { QGuiApplication::clipboard()->setText(plainText()); }
+
+void MarkdownTextController::cutWhole() {
+    copyWhole();
+    if (!viewReadOnly()) replaceWhole({});
+}
+
+void MarkdownTextController::pasteWhole() {
+    QString text = clipboardText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (!text.isEmpty()) replaceWhole(text);
+}
+
+bool MarkdownTextController::answerWholeSelection(QEvent* event) {
+    const bool readOnly = viewReadOnly();
     if (event->type() == QEvent::InputMethod) {
         const auto* input = static_cast<const QInputMethodEvent*>(event);
         if (input->commitString().isEmpty() && input->preeditString().isEmpty()) return false;
@@ -598,9 +615,12 @@ bool MarkdownTextController::answerWholeSelection(QEvent* event) {
         break;
     }
     if (key->matches(QKeySequence::SelectAll)) return true;
-    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
-        QGuiApplication::clipboard()->setText(plainText());
-        if (!readOnly && key->matches(QKeySequence::Cut)) replaceWhole({});
+    if (key->matches(QKeySequence::Copy)) {
+        copyWhole();
+        return true;
+    }
+    if (key->matches(QKeySequence::Cut)) {
+        cutWhole();
         return true;
     }
     if (readOnly) {
@@ -608,9 +628,7 @@ bool MarkdownTextController::answerWholeSelection(QEvent* event) {
         return false;
     }
     if (key->matches(QKeySequence::Paste)) {
-        QString text = clipboardText();
-        text.remove(QChar::ObjectReplacementCharacter);
-        if (!text.isEmpty()) replaceWhole(text);
+        pasteWhole();
         return true;
     }
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
@@ -722,9 +740,7 @@ bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
     if (m_windowed) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) m_wholeSelected = false;
         if (type == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
-            // The whole text, not the window's: kept for the keys that follow.
-            m_wholeSelected = true;
-            QMetaObject::invokeMethod(watched, "selectAll");
+            selectAll();
             event->accept();
             return true;
         }
@@ -744,6 +760,33 @@ bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
     m_heldInput.emplace_back(event->clone());
     event->accept();
     return true;
+}
+
+void MarkdownTextController::selectAll() {
+    QObject* view = textView();
+    if (!view) return;
+    // The whole text, not the window's: kept for the edits that follow.
+    if (m_windowed) m_wholeSelected = true;
+    QMetaObject::invokeMethod(view, "selectAll");
+}
+
+void MarkdownTextController::copy() {
+    if (m_windowed && m_wholeSelected) return copyWhole();
+    if (QObject* view = textView()) QMetaObject::invokeMethod(view, "copy");
+}
+
+void MarkdownTextController::cut() {
+    if (m_windowed && m_wholeSelected) return cutWhole();
+    if (QObject* view = textView()) QMetaObject::invokeMethod(view, "cut");
+}
+
+void MarkdownTextController::paste() {
+    QObject* view = textView();
+    if (!view || viewReadOnly()) return;
+    if (m_windowed && m_wholeSelected) return pasteWhole();
+    // As the paste key does: plain text, a long one laid out anew.
+    const int at = paste(view->property("selectionStart").toInt(), view->property("selectionEnd").toInt());
+    if (at >= 0) view->setProperty("cursorPosition", at);
 }
 
 void MarkdownTextController::replace(const QString& text, int caret) {

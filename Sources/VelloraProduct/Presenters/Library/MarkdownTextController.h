@@ -199,6 +199,12 @@ public:
     Q_INVOKABLE int positionAtHeight(double y, double windowHeight) const;
     // Selects [from, to) of the whole text, moving the window to it.
     Q_INVOKABLE void selectInText(int from, int to);
+    // The Edit menu's items, as their keys do: after selectAll() a long
+    // text's copy, cut and paste take the whole text, not the window's.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE void cut();
+    Q_INVOKABLE void paste();
 
 Q_SIGNALS:
     void documentChanged();
@@ -247,6 +253,10 @@ private:
     void moveWindow(qsizetype centre, qsizetype caret, qsizetype anchor);
     bool keepCaretInside(const QEvent* event);
     bool answerWholeSelection(QEvent* event);
+    bool viewReadOnly() const;
+    void copyWhole();
+    void cutWhole();
+    void pasteWhole();
     void replaceWhole(const QString& text);
     void applyToText(const TextChange& change);
     MarkdownColors colors() const;
