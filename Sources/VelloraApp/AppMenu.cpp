@@ -302,8 +302,15 @@ QObject* AppMenu::responderFor(const QString& action, int) const {
     const QByteArray signature = signatureFor(action);
     const QString method = methodName(action);
     if (m_keyWindow && m_keyWindow->isVisible()) {
-        for (QQuickItem* item = m_keyWindow->activeFocusItem(); item; item = item->parentItem())
-            if (answers(item, signature)) return responderCanPerform(item, method) ? item : nullptr;
+        for (QQuickItem* item = m_keyWindow->activeFocusItem(); item; item = item->parentItem()) {
+            if (!answers(item, signature)) continue;
+            if (!responderCanPerform(item, method)) return nullptr;
+            // A text item whose edits go through another object (a long
+            // note's view holds only part of it) names that object; the
+            // item's own state still says what can be done.
+            QObject* delegate = item->property("editResponder").value<QObject*>();
+            return answers(delegate, signature) ? delegate : item;
+        }
         if (answers(m_keyWindow, signature)) return responderCanPerform(m_keyWindow, method) ? m_keyWindow : nullptr;
     }
     if (answers(m_windowResponder, signature)) return m_windowResponder;

@@ -13,6 +13,7 @@
 #include "VelloraProduct/Presenters/Window/GoMenu.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QScopeGuard>
@@ -513,6 +514,69 @@ TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     EXPECT_EQ(editor->property("selectedText").toString(), QStringLiteral("hello world"));
     EXPECT_TRUE(enabled(editMenu, copyIndex));
     delete editor;
+}
+
+// A note longer than the editor's window of it: the Edit menu's Select All,
+// Copy, Cut and Paste take the whole note, as their keys do, and each edit
+// is saved whole.
+TEST(MainMenu, EditItemsTakeAllOfANoteLongerThanTheEditorShows) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    NotesModel& model = *delegate->model();
+    AppMenu& menu = *delegate->menu();
+    auto* view = window->property("window").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return model.selection().has_value(); }));
+    QQuickItem* body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("noteBody")));
+        return body && body->isVisible() && body->width() > 0;
+    }));
+    clickCentre(window, body);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == body; }));
+    const QString id = *model.selection();
+    const auto stored = [&] { return storedNote(model.localStore().directory(), id).value(u"bodyMarkdown").toString(); };
+
+    // Numbered lines with multi-byte text: a piece lost or doubled shows.
+    QString note;
+    for (int line = 0; note.size() < 1'000'000; ++line)
+        note += QStringLiteral("%1 caf\u00e9 \u2713 **word** \U0001F600\n").arg(line, 7, 10, QChar(u'0'));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(note);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return stored() == note; }, std::chrono::seconds(60)));
+    ASSERT_LT(body->property("length").toInt(), note.size() / 10) << "the editor shows a window of the note";
+
+    const auto [editMenu, selectAllIndex] = find(menu, QStringLiteral("selectAll:"));
+    const int copyIndex = find(menu, QStringLiteral("copy:")).second;
+    const int cutIndex = find(menu, QStringLiteral("cut:")).second;
+    const int pasteIndex = find(menu, QStringLiteral("paste:")).second;
+    menu.trigger(editMenu, selectAllIndex);
+    clipboard->setText(QStringLiteral("before"));
+    menu.trigger(editMenu, copyIndex);
+    EXPECT_EQ(clipboard->text().size(), note.size());
+    EXPECT_TRUE(clipboard->text() == note) << "Copy takes the whole note";
+
+    clipboard->setText(QStringLiteral("before"));
+    menu.trigger(editMenu, cutIndex);
+    EXPECT_TRUE(clipboard->text() == note) << "Cut takes the whole note";
+    EXPECT_EQ(body->property("length").toInt(), 0);
+    EXPECT_TRUE(waitUntil([&] { return stored().isEmpty(); }, std::chrono::seconds(60))) << "the emptied note is saved";
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return stored() == note; }, std::chrono::seconds(60))) << "undo brings all of it back";
+
+    // Pasted over the whole note, from the menu too.
+    menu.trigger(editMenu, selectAllIndex);
+    clipboard->setText(QStringLiteral("short"));
+    menu.trigger(editMenu, pasteIndex);
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("short"));
+    EXPECT_TRUE(waitUntil([&] { return stored() == QStringLiteral("short"); }, std::chrono::seconds(60)));
 }
 
 // View › Toggle Sidebar and its F9 hide and show the workspace's sidebar;

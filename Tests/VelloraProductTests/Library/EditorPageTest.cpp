@@ -625,6 +625,32 @@ TEST_F(WindowedEditorTest, SelectAllCopiesAndReplacesTheWholeText) {
     EXPECT_EQ(controller()->plainText().size(), body.size() + 1);
 }
 
+// A selection to either end of the text longer than the window keeps is
+// held whole: copied, cut, typed over and undone as it was made.
+TEST_F(WindowedEditorTest, ASelectionToEitherEndLongerThanTheWindowKeepsIsHeldWhole) {
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    const int from = int(body.indexOf(u"0000100 "_s));
+    edit->setProperty("cursorPosition", from);
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_GT(body.size() - from, MarkdownTextController::selectionReach);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == body.sliced(from)) << "Copy takes all of the selection";
+    type(u"Z"_s);
+    EXPECT_TRUE(controller()->plainText() == body.first(from) + u"Z"_s);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(controller()->plainText() == body);
+
+    // From near the end to the start, cut.
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    const int to = int(body.lastIndexOf(u'\n', body.size() - 2)) + 1;
+    edit->setProperty("cursorPosition", to - controller()->windowFrom());
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == body.first(to)) << "Cut takes all of the selection";
+    EXPECT_EQ(caret(), 0);
+    expectSaved(body.sliced(to));
+}
+
 TEST_F(WindowedEditorTest, FindReachesTheWholeText) {
     const QString last = u"%1 caf"_s.arg(int(body.count(u'\n')) - 1, 7, 10, QChar(u'0'));
     QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);

@@ -358,9 +358,8 @@ void MarkdownTextController::announceEdit() {
         QMetaObject::invokeMethod(m_announcer, "edited", Q_ARG(QString, plainText()));
 }
 
-QString MarkdownTextController::plainText() const {
-    if (m_counts.converted == 0) return m_shadow;
-    QString text = m_shadow;
+namespace {
+QString readOut(QString text) {
     for (QChar& c : text) {
         if (c == QChar::Nbsp)
             c = u' ';
@@ -368,6 +367,12 @@ QString MarkdownTextController::plainText() const {
             c = u'\n';
     }
     return text;
+}
+} // namespace
+
+QString MarkdownTextController::plainText() const {
+    if (m_counts.converted == 0) return m_shadow;
+    return readOut(m_shadow);
 }
 
 qsizetype MarkdownTextController::shownLength() const {
@@ -382,7 +387,7 @@ int MarkdownTextController::windowAfter() const {
 void MarkdownTextController::replaceAll(const QString& given, int caret) {
     QTextDocument* doc = textDocument();
     stopLoading();
-    m_wholeSelected = false;
+    m_held.reset();
     if (m_styler && given.size() > windowedFrom) {
         setShadow(documentForm(given));
         m_windowed = true;
@@ -494,9 +499,12 @@ void MarkdownTextController::moveWindow(qsizetype centre, qsizetype caret, qsize
     m_replacing = false;
     m_windowFrom = from;
     if (view) {
-        if (m_wholeSelected)
-            QMetaObject::invokeMethod(view, "selectAll");
-        else if (shownAnchor != shownCaret)
+        if (m_held) {
+            // The held selection's part in the window.
+            const auto shown = [&](qsizetype at) { return int(std::clamp(at, from, to) - from); };
+            view->setProperty("cursorPosition", shown(m_held->anchor));
+            QMetaObject::invokeMethod(view, "moveCursorSelection", Q_ARG(int, shown(m_held->caret)));
+        } else if (shownAnchor != shownCaret)
             QMetaObject::invokeMethod(view, "moveCursorSelection", Q_ARG(int, shownCaret));
         else
             view->setProperty("cursorPosition", shownCaret);
@@ -534,6 +542,7 @@ void MarkdownTextController::selectInText(int from, int to) {
     if (!view) return;
     from = std::clamp(from, 0, int(m_shadow.size()));
     to = std::clamp(to, from, int(m_shadow.size()));
+    m_held.reset();
     if (m_windowed && (from < m_windowFrom || to > m_windowFrom + shownLength())) moveWindow(to, to, from);
     QMetaObject::invokeMethod(view, "select", Q_ARG(int, int(from - m_windowFrom)), Q_ARG(int, int(to - m_windowFrom)));
 }
@@ -544,7 +553,7 @@ bool MarkdownTextController::keepCaretInside(const QEvent* event) {
     const int cursor = view->property("cursorPosition").toInt();
     const int start = view->property("selectionStart").toInt();
     const int end = view->property("selectionEnd").toInt();
-    const qsizetype anchor = m_windowFrom + (cursor == start ? end : start);
+    qsizetype anchor = m_windowFrom + (cursor == start ? end : start);
     if (event->type() == QEvent::KeyPress) {
         // To either end of the whole text, not of the window.
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -553,9 +562,12 @@ bool MarkdownTextController::keepCaretInside(const QEvent* event) {
         const bool selectToStart = key->matches(QKeySequence::SelectStartOfDocument);
         const bool selectToEnd = key->matches(QKeySequence::SelectEndOfDocument);
         if (toStart || toEnd || selectToStart || selectToEnd) {
-            m_wholeSelected = false;
+            if (m_held) anchor = m_held->anchor;
+            m_held.reset();
             history().breakMerge();
             const qsizetype at = toStart || selectToStart ? 0 : m_shadow.size();
+            // Longer than the window keeps: held here, as Select All is.
+            if ((selectToStart || selectToEnd) && std::abs(at - anchor) > selectionReach) m_held = HeldSelection{anchor, at};
             moveWindow(at, at, toStart || toEnd ? at : anchor);
             return true;
         }
@@ -569,20 +581,41 @@ bool MarkdownTextController::keepCaretInside(const QEvent* event) {
     return false;
 }
 
-bool MarkdownTextController::answerWholeSelection(QEvent* event) {
+bool MarkdownTextController::viewReadOnly() const {
     QObject* view = textView();
-    const bool readOnly = view && view->property("readOnly").toBool();
+    return view && view->property("readOnly").toBool();
+}
+
+void MarkdownTextController::copyHeld() {
+    const bool whole = m_held->from() == 0 && m_held->to() == m_shadow.size();
+    QGuiApplication::clipboard()->setText(whole ? plainText()
+                                                : readOut(m_shadow.sliced(m_held->from(), m_held->to() - m_held->from())));
+}
+
+void MarkdownTextController::cutHeld() {
+    copyHeld();
+    if (!viewReadOnly()) replaceHeld({});
+}
+
+void MarkdownTextController::pasteHeld() {
+    QString text = clipboardText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (!text.isEmpty()) replaceHeld(text);
+}
+
+bool MarkdownTextController::answerHeldSelection(QEvent* event) {
+    const bool readOnly = viewReadOnly();
     if (event->type() == QEvent::InputMethod) {
         const auto* input = static_cast<const QInputMethodEvent*>(event);
         if (input->commitString().isEmpty() && input->preeditString().isEmpty()) return false;
-        m_wholeSelected = false;
+        m_held.reset();
         if (readOnly) return false;
         // A composition goes on in the emptied text; a commit replaces it.
         if (!input->preeditString().isEmpty()) {
-            replaceWhole({});
+            replaceHeld({});
             return false;
         }
-        replaceWhole(input->commitString());
+        replaceHeld(input->commitString());
         return true;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -598,41 +631,52 @@ bool MarkdownTextController::answerWholeSelection(QEvent* event) {
         break;
     }
     if (key->matches(QKeySequence::SelectAll)) return true;
-    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
-        QGuiApplication::clipboard()->setText(plainText());
-        if (!readOnly && key->matches(QKeySequence::Cut)) replaceWhole({});
+    if (key->matches(QKeySequence::Copy)) {
+        copyHeld();
         return true;
     }
+    if (key->matches(QKeySequence::Cut)) {
+        cutHeld();
+        return true;
+    }
+    // From the held selection's anchor (see keepCaretInside).
+    if (key->matches(QKeySequence::SelectStartOfDocument) || key->matches(QKeySequence::SelectEndOfDocument)) return false;
     if (readOnly) {
-        m_wholeSelected = false;
+        m_held.reset();
         return false;
     }
     if (key->matches(QKeySequence::Paste)) {
-        QString text = clipboardText();
-        text.remove(QChar::ObjectReplacementCharacter);
-        if (!text.isEmpty()) replaceWhole(text);
+        pasteHeld();
         return true;
     }
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
-        replaceWhole({});
+        replaceHeld({});
         return true;
     }
     const QString typed = key->text();
     if (!typed.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         && (typed[0].isPrint() || typed == u"\t" || typed == u"\r")) {
-        replaceWhole(typed == u"\r" ? QStringLiteral("\n") : typed);
+        replaceHeld(typed == u"\r" ? QStringLiteral("\n") : typed);
         return true;
     }
-    m_wholeSelected = false;
+    m_held.reset();
     return false;
 }
 
-void MarkdownTextController::replaceWhole(const QString& text) {
-    const QString removed = m_shadow;
+void MarkdownTextController::replaceHeld(const QString& text) {
+    const qsizetype from = m_held->from();
+    const qsizetype to = m_held->to();
+    const QString removed = m_shadow.sliced(from, to - from);
     const QString form = documentForm(text);
-    replaceAll(form, int(form.size()));
+    QString next = form;
+    if (from > 0 || to < m_shadow.size()) {
+        next = m_shadow;
+        next.replace(from, to - from, form);
+    }
+    replaceAll(next, int(from + form.size()));
+    next = QString();
     history().breakMerge();
-    history().record(0, removed, QStringView(m_shadow));
+    history().record(int(from), removed, QStringView(m_shadow).sliced(from, form.size()));
     history().breakMerge();
     announceEdit();
 }
@@ -720,15 +764,13 @@ bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != textView()) return false;
     const QEvent::Type type = event->type();
     if (m_windowed) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) m_wholeSelected = false;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) m_held.reset();
         if (type == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
-            // The whole text, not the window's: kept for the keys that follow.
-            m_wholeSelected = true;
-            QMetaObject::invokeMethod(watched, "selectAll");
+            selectAll();
             event->accept();
             return true;
         }
-        if (m_wholeSelected && answerWholeSelection(event)) {
+        if (m_held && answerHeldSelection(event)) {
             event->accept();
             return true;
         }
@@ -746,6 +788,33 @@ bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void MarkdownTextController::selectAll() {
+    QObject* view = textView();
+    if (!view) return;
+    // The whole text, not the window's: kept for the edits that follow.
+    if (m_windowed) m_held = HeldSelection{0, m_shadow.size()};
+    QMetaObject::invokeMethod(view, "selectAll");
+}
+
+void MarkdownTextController::copy() {
+    if (m_windowed && m_held) return copyHeld();
+    if (QObject* view = textView()) QMetaObject::invokeMethod(view, "copy");
+}
+
+void MarkdownTextController::cut() {
+    if (m_windowed && m_held) return cutHeld();
+    if (QObject* view = textView()) QMetaObject::invokeMethod(view, "cut");
+}
+
+void MarkdownTextController::paste() {
+    QObject* view = textView();
+    if (!view || viewReadOnly()) return;
+    if (m_windowed && m_held) return pasteHeld();
+    // As the paste key does: plain text, a long one laid out anew.
+    const int at = paste(view->property("selectionStart").toInt(), view->property("selectionEnd").toInt());
+    if (at >= 0) view->setProperty("cursorPosition", at);
+}
+
 void MarkdownTextController::replace(const QString& text, int caret) {
     if (!textDocument()) return;
     replaceAll(text, int(caret + m_windowFrom));
@@ -758,7 +827,7 @@ int MarkdownTextController::paste(int from, int to) {
     QString text = clipboardText();
     text.remove(QChar::ObjectReplacementCharacter);
     if (text.isEmpty()) return -1;
-    m_wholeSelected = false;
+    m_held.reset();
     from = std::clamp(from, 0, int(shownLength()));
     to = std::clamp(to, from, int(shownLength()));
     // A long paste into a text past the styler's limit (where nothing is
@@ -821,7 +890,7 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     const qsizetype at = m_windowFrom + position; // in the whole text
     QString before = m_shadow.mid(at, std::max(0, std::min(removed, shownBefore - position)));
     if (before == now) return; // formats only
-    m_wholeSelected = false;
+    m_held.reset();
     m_counts.add(before, -1);
     m_counts.add(now, 1);
     if (m_shadow.isDetached()) {

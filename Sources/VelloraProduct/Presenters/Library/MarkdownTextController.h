@@ -10,6 +10,7 @@
 #include <QQuickTextDocument>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 Q_MOC_INCLUDE("VelloraProduct/Presenters/Library/EditorPageState.h")
@@ -143,8 +144,10 @@ public:
     // comes within `windowMargin` of an edge with more text beyond it (before
     // the key that moves it reaches the view), and when the view scrolls
     // near one. A selection is kept across a move when it fits in
-    // `selectionReach`; Select All selects the whole text, for the keys
-    // that follow it (copy, cut, delete, typing, a paste).
+    // `selectionReach`. Select All, and a selection longer than that made
+    // to either end of the text (Shift+Ctrl+Home, Shift+Ctrl+End), are held
+    // here in the text's positions, the window showing its part of them,
+    // for the keys that follow (copy, cut, delete, typing, a paste).
     static constexpr qsizetype windowedFrom = 500'000;
     static constexpr qsizetype windowSize = 50'000;
     static constexpr qsizetype windowMargin = 12'000;
@@ -199,6 +202,12 @@ public:
     Q_INVOKABLE int positionAtHeight(double y, double windowHeight) const;
     // Selects [from, to) of the whole text, moving the window to it.
     Q_INVOKABLE void selectInText(int from, int to);
+    // The Edit menu's items, as their keys do: after selectAll() a long
+    // text's copy, cut and paste take the whole text, not the window's.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE void cut();
+    Q_INVOKABLE void paste();
 
 Q_SIGNALS:
     void documentChanged();
@@ -246,8 +255,12 @@ private:
     qsizetype shownLength() const;
     void moveWindow(qsizetype centre, qsizetype caret, qsizetype anchor);
     bool keepCaretInside(const QEvent* event);
-    bool answerWholeSelection(QEvent* event);
-    void replaceWhole(const QString& text);
+    bool answerHeldSelection(QEvent* event);
+    bool viewReadOnly() const;
+    void copyHeld();
+    void cutHeld();
+    void pasteHeld();
+    void replaceHeld(const QString& text);
     void applyToText(const TextChange& change);
     MarkdownColors colors() const;
     TextHistory& history() { return m_histories[m_noteID]; }
@@ -281,7 +294,15 @@ private:
     bool m_windowed = false;
     qsizetype m_windowFrom = 0; // the text's position of the document's first character
     double m_charHeight = 0;    // the window's height per character, for the rest
-    bool m_wholeSelected = false;
+    // A selection held for the view (see windowedFrom), from its anchor to
+    // its caret in the text's positions.
+    struct HeldSelection {
+        qsizetype anchor = 0;
+        qsizetype caret = 0;
+        qsizetype from() const { return std::min(anchor, caret); }
+        qsizetype to() const { return std::max(anchor, caret); }
+    };
+    std::optional<HeldSelection> m_held;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;

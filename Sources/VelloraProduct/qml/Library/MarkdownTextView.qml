@@ -133,6 +133,9 @@ Item {
             selectedTextColor: VLColor.accent.hslLightness > 0.5 ? VLColor.textOnAccent : "#ffffff"
             Accessible.name: view.accessibleName
             Accessible.role: Accessible.EditableText
+            // The Edit menu's items reach the text through the controller,
+            // as the keys do: a long note's window is not all of it.
+            readonly property QtObject editResponder: controller
 
             onCursorRectangleChanged: {
                 if (view.moving) return
