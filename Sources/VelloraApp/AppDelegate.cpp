@@ -15,7 +15,7 @@
 #include "VelloraPlatform/MessageBoxAlertPresenter.h"
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/CloudVoice/CloudVoiceSystemEvents.h"
-#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
+#include "VelloraProduct/Models/Notes/NotesVoiceWork.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #ifdef VELLORA_HAS_LIVE_PEER
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"

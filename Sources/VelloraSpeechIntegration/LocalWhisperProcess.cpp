@@ -3,11 +3,11 @@
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/PrivateFiles.h"
+#include "VelloraSupport/Utf8.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -308,9 +308,8 @@ QString LocalWhisperProcess::readTranscript(const QString& path) {
 }
 
 QString LocalWhisperProcess::normalizedTranscript(const QString& text) {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
     QStringList kept;
-    for (QString line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
+    for (QString line : utf8::nonEmptyLines(text)) {
         line.remove(QStringLiteral("[BLANK_AUDIO]"));
         qsizetype begin = 0, end = line.size();
         while (begin < end && (line[begin] == QLatin1Char(' ') || line[begin] == QLatin1Char('\t'))) ++begin;

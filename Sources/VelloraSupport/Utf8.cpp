@@ -91,4 +91,15 @@ bool canonicallyEqual(QStringView a, QStringView b) {
     return a.toString().normalized(QString::NormalizationForm_D) == b.toString().normalized(QString::NormalizationForm_D);
 }
 
+QStringList nonEmptyLines(QStringView text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i].unicode())) continue;
+        if (i > start) lines.append(text.sliced(start, i - start).toString());
+        start = i + 1;
+    }
+    return lines;
+}
+
 } // namespace vellora::utf8

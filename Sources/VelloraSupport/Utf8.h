@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Text measures that match what is stored and sent: lengths in UTF-8 bytes,
@@ -29,5 +30,26 @@ QString prefixFittingBytes(QStringView text, qsizetype maxBytes);
 
 // Unicode canonical equivalence (equal after NFD normalisation).
 bool canonicallyEqual(QStringView a, QStringView b);
+
+// Whether `scalar` ends a line: line feed, line tabulation, form feed,
+// carriage return, next line, line separator or paragraph separator.
+constexpr bool isLineBreak(char32_t scalar) noexcept {
+    switch (scalar) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The lines of `text` that are not empty, cut at every line break (so that
+// a CR LF pair ends one line).
+QStringList nonEmptyLines(QStringView text);
 
 } // namespace vellora::utf8

@@ -5,6 +5,8 @@
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 
+#include "TestCases.h"
+
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"emptyUserInfo", QStringLiteral("https://@staging.example.org/v/"), development, invalidService},
         BaseCase{"emptyHost", QStringLiteral("https:///v/"), development, invalidService},
         BaseCase{"noUrl", QStringLiteral("https://staging example/"), development, invalidService}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 struct IdentifierCase {
     const char* name;
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentifierCase{"trailingLineFeed", QStringLiteral("5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f\n"), false},
                       IdentifierCase{"braces", QStringLiteral("{5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f}"), false},
                       IdentifierCase{"empty", QString(), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 CloudVoiceIdentity developmentIdentity(const QString& base = QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                        const QString& tenant = tenantID, const QString& user = userID) {

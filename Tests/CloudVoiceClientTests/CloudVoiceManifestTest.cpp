@@ -3,6 +3,8 @@
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 using namespace vellora;
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return w;
                  },
                  notWave}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 struct OrdinalCase {
     const char* name;
@@ -115,7 +117,7 @@ TEST_P(VoiceManifestOrdinal, AllowsSixtyFourParts) {
 INSTANTIATE_TEST_SUITE_P(Cases, VoiceManifestOrdinal,
                          ::testing::Values(OrdinalCase{"minusOne", -1, false}, OrdinalCase{"first", 0, true},
                                            OrdinalCase{"last", 63, true}, OrdinalCase{"sixtyFifth", 64, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST(VoiceManifest, ChecksTheIdentifierBeforeTheOrdinalAndTheBytes) {
     EXPECT_EQ(failureOf([] { CloudVoiceSourceManifest(sourceID.toUpper(), 64, QByteArray()); }).message,

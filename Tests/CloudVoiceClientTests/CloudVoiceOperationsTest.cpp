@@ -1,6 +1,7 @@
 #include "CloudVoiceClientTests/CloudVoiceServiceFixture.h"
 #include "VelloraCloudIntegrationTests/BearerTokenCases.h"
 #include "DroppingServer.h"
+#include "TestCases.h"
 
 #include "VelloraSupport/Error.h"
 
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"undoDottedBatch",
                     [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("a.b"), operationID)); },
                     batchSentence}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 struct AnswerCase {
     const char* name;
@@ -348,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"missingField", sessionPath, ok(QJsonObject{{QStringLiteral("session"), sessionRecord()}}),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); },
                    "The voice response could not be read. Refresh this session; its saved source was kept."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 struct StatusCase {
     const char* name;
@@ -382,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer."},
         StatusCase{"badRequest", 400, defaultSentence}, StatusCase{"serverError", 500, defaultSentence},
         StatusCase{"badGateway", 502, defaultSentence}, StatusCase{"redirect", 302, defaultSentence}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(VoiceSessionOperations, OnlyTheSignedInAccountMakesAClient) {
     const std::string owner = "Sign in to the account that owns this recording.";

@@ -8,6 +8,8 @@
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 using namespace vellora;
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceSourceMatch,
                                            MatchCase{"verifiedWithoutSampleCount", R"(,"state":"verified")", false},
                                            MatchCase{"pendingWithoutSampleCount", R"(,"state":"pending")", true},
                                            MatchCase{"failed", R"(,"state":"failed","sampleCount":24000)", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST(VoiceRecords, NotesSavedOnlyForASavedBatchWithNotesNotUndone) {
     const auto result = [](const char* text) { return CloudRecordResult::fromJson(record::parse(text)); };

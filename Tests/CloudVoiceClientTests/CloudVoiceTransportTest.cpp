@@ -5,6 +5,7 @@
 #include "FakeService.h"
 #include "HostTunnel.h"
 #include "TestSupport.h"
+#include "TestCases.h"
 
 #include <QNetworkAccessManager>
 #include <cmath>
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceTransportLimits,
                                            LimitCase{"halfSecond", 1024, 0.5, false}, LimitCase{"oneSecond", 1024, 1, true},
                                            LimitCase{"longest", 1024, 180, true}, LimitCase{"oneSecondMore", 1024, 181, false},
                                            LimitCase{"notANumber", 1024, std::nan(""), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 struct CapCase {
     const char* name;
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceTransportCap,
                                            CapCase{"oneMoreWithLength", 100'001, false, false},
                                            CapCase{"capWithoutLength", 100'000, true, true},
                                            CapCase{"oneMoreWithoutLength", 100'001, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST_F(VoiceTransport, ARedirectAndAServerErrorAreAnswers) {
     FakeService::Response moved = FakeService::Response::json(302, "{\"moved\":true}");

@@ -1,5 +1,7 @@
 #include "CloudVoiceClientTests/CloudVoiceServiceFixture.h"
 
+#include "TestCases.h"
+
 #include <QCryptographicHash>
 
 using namespace vellora;
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceUploadCompletion,
                                            CompletionCase{"gatewayTimeout", 504, true},
                                            CompletionCase{"unauthorized", 401, false}, CompletionCase{"forbidden", 403, false},
                                            CompletionCase{"serverError", 500, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST_F(VoiceUpload, ACompletionStillPendingIsNotVerification) {
     const QByteArray wave = makeWave(2'000);
@@ -252,6 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
         AuthorizationCase{"otherPartsChecksum", [](Auth& a, const QDateTime&) {
             a.headers["x-amz-checksum-sha256"] = QCryptographicHash::hash(makeWave(56, {}, 1), QCryptographicHash::Sha256).toBase64().toStdString(); }, notThisRecording},
         AuthorizationCase{"elevenDigitOwner", [](Auth& a, const QDateTime&) { a.headers["x-amz-expected-bucket-owner"] = "12345678901"; }, notThisRecording}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 } // namespace

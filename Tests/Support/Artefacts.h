@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QQuickWindow>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <ostream>
+#include <string>
 
 namespace vellora::test {
 
@@ -25,6 +27,14 @@ const std::array<ArtefactAppearance, 4>& artefactAppearances();
 
 inline void PrintTo(const ArtefactAppearance& appearance, std::ostream* os) { *os << appearance.name; }
 
+// The name generator of INSTANTIATE_TEST_SUITE_P over artefactAppearances():
+// the appearance's name, as a test name may spell it.
+inline constexpr auto appearanceName = [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+};
+
 // <build>/artefacts/<area>/<view>-<appearance>.png; the folder is created.
 QString artefactPath(const QString& area, const QString& view, const ArtefactAppearance& appearance);
 
@@ -33,7 +43,11 @@ QString artefactPath(const QString& area, const QString& view, const ArtefactApp
 QImage renderedWindow(QQuickWindow* window);
 
 // Saves a rendered window (once still, as above) or an image there, for a
-// person to look at. Fails the current test when the file cannot be written.
+// person to look at. Fails the current test when the file cannot be written;
+// the window's form also checks the picture first, and fails the test (and
+// still saves) where one text is drawn over another or where the
+// accessibility tree does not report what the window shows. Returns whether
+// the file was written.
 bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 bool saveArtefact(const QImage& image, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraApp/QmlAlertPresenter.h"
 
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/home/ada/.config/com.dunmere.vellora (Permission denied). The file "
                     "/home/ada/.config/com.dunmere.vellora/defaults.json was left as it is.",
                     {"OK"}}}),
-    [](const ::testing::TestParamInfo<SizedAlert>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // Return and Escape choose the first button, as closing the alert does.
 TEST(Alert, ReturnEscapeAndClosingChooseTheFirstButton) {

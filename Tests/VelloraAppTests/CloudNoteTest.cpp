@@ -6,7 +6,7 @@
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 
-#include "../VelloraProductTests/Notes/NotesTestSupport.h"
+#include "VelloraProductTests/Notes/NotesTestSupport.h"
 
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "RecordingLogSink.h"
 #include "SettingsFileLayouts.h"
+#include "TestCases.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraSupport/CloudError.h"
@@ -108,13 +109,10 @@ TEST(Launch, TheProductionConfigurationTitlesTheWindowVellora) {
     EXPECT_EQ(delegate->model()->localStore().directory(), LocalNotesStore::directory(ServiceConfiguration::productionBundleID));
 }
 
-struct FrameCase {
-    const char* name;
+struct FrameCase : vellora::test::NamedCase {
     QVariantMap saved;
     QSize expected;
 };
-
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class SavedFrame : public ::testing::TestWithParam<FrameCase> {};
 
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, SavedFrame,
                                            FrameCase{"lowerThan520", frame(1200, 519), QSize(1000, 640)},
                                            FrameCase{"exactlyTheMinimum", frame(800, 520), QSize(800, 520)},
                                            FrameCase{"larger", frame(1180, 760), QSize(1180, 760)}),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST(Launch, TheFrameAtQuitIsTheNextLaunchsFrame) {
     {
@@ -237,7 +235,7 @@ TEST_P(UnusableSettings, SayWhatHappenedOnce) {
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), settingsLayoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), vellora::test::caseName);
 
 TEST(Launch, ASecondStartShowsTheRunningWindowAndLeaves) {
     TestApplication first;

@@ -3,6 +3,7 @@
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 #include "StoredNote.h"
+#include "TestCases.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
@@ -102,8 +103,7 @@ TEST(GoMenu, ListsThePagesInOrder) {
 }
 
 // The model states the menu is validated in.
-struct ValidationCase {
-    const char* name;
+struct ValidationCase : vellora::test::NamedCase {
     bool isLocal;
     bool session;
     bool deletionInFlight;
@@ -113,8 +113,6 @@ struct ValidationCase {
     bool signInEnabled;
     bool guardPasses; // Settings… and the Go items act
 };
-
-void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuValidation : public ::testing::TestWithParam<ValidationCase> {};
 
@@ -171,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase{"deletionInFlight", false, true, true, false, false, "Sign Out", false, false},
                       ValidationCase{"switchingLibrary", true, false, false, true, false, "Sign In…", false, false},
                       ValidationCase{"busyDisablesOnlySignIn", false, true, false, false, true, "Sign Out", false, true}),
-    [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // The bar's items follow the model while the menus stay closed: a flag of
 // the model that changes an item's state reaches the item the bar shows.
@@ -248,14 +246,11 @@ TEST(MainMenu, AGoTagOutsideTheTableDoesNothing) {
     EXPECT_EQ(delegate->model()->section(), QStringLiteral("notes"));
 }
 
-struct ShortcutCase {
-    const char* name;
+struct ShortcutCase : vellora::test::NamedCase {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString section;
 };
-
-void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.name; }
 
 class GoShortcuts : public ::testing::TestWithParam<ShortcutCase> {};
 
@@ -282,16 +277,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, GoShortcuts,
                                            ShortcutCase{"ctrl4", Qt::Key_4, Qt::ControlModifier, "trash"},
                                            ShortcutCase{"ctrlShiftN", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
                                                         "capture"}),
-                         [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
-struct FindCase {
-    const char* name;
+struct FindCase : vellora::test::NamedCase {
     QString section;
     std::optional<QString> selection;
     QString expectedSection;
 };
-
-void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class Find : public ::testing::TestWithParam<FindCase> {};
 
@@ -313,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, Find,
                                            FindCase{"labelList", "label:Work", std::nullopt, "label:Work"},
                                            FindCase{"settings", "settings", std::nullopt, "notes"},
                                            FindCase{"capture", "capture", std::nullopt, "notes"}),
-                         [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 // Each way to a new note leaves the keyboard in its body: what the user
 // types next is the note's text, and it is in the file once "Saved" shows.
@@ -414,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      clickShown(window, QStringLiteral("onboarding:writeNote"));
                                  },
                                  true}),
-    [](const ::testing::TestParamInfo<NewNoteWay>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and
 // the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the
@@ -796,7 +788,6 @@ TEST_P(OpenMenu, RendersForAPerson) {
     EXPECT_EQ(menu->property("title").toString(), QStringLiteral("Go"));
     QMetaObject::invokeMethod(menu, "open");
     ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
-    QTest::qWait(100);
     saveArtefact(window, QStringLiteral("app"), QStringLiteral("menu-go-open"), GetParam());
 }
 
@@ -853,8 +844,7 @@ TEST_P(OpenMenu, HighlightedTitleAndItemReadAtFourAndAHalfToOne) {
             entry = candidate;
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(waitUntil([&] { return title->property("highlighted").toBool(); }));
-    QTest::qWait(150);
-    const QImage image = window->grabWindow();
+    const QImage image = renderedWindow(window);
     const qreal ratio = image.devicePixelRatio();
     auto box = [&](QQuickItem* item) {
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -866,11 +856,6 @@ TEST_P(OpenMenu, HighlightedTitleAndItemReadAtFourAndAHalfToOne) {
     saveArtefact(window, QStringLiteral("app"), QStringLiteral("menu-go-highlighted"), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, OpenMenu, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, OpenMenu, ::testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

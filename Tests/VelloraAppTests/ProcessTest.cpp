@@ -154,7 +154,7 @@ TEST_P(UnusableSettings, StartWithTheirSentenceAndKeepTheFile) {
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), settingsLayoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), vellora::test::caseName);
 
 // A real tray: an X server with trayer's system tray, the program's icon
 // docked in it, the screen saved for a person to look at.

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraApp/StatusItemController.h"
@@ -14,8 +15,7 @@ namespace {
 // The ways a user ends the application or closes its window.
 enum class Ending { menuQuit, shortcutQuit, trayQuit, closeWindow, sessionEnd };
 
-struct QuitCase {
-    const char* name;
+struct QuitCase : vellora::test::NamedCase {
     Ending ending;
     bool unsavedDraft;
     std::vector<int> answers;
@@ -24,8 +24,6 @@ struct QuitCase {
     bool exits;
     bool windowVisible;
 };
-
-void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 const QString quitText = QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before quit.");
 const QString closeText = QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before close.");
@@ -117,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"closeDiscardsThenQuitKeeps", Ending::closeWindow, true, {1, 0}, {closeText, quitText}, false, false},
         QuitCase{"closeDiscardsThenQuitDiscards", Ending::closeWindow, true, {1, 1}, {closeText, quitText}, true, false},
         QuitCase{"closeKept", Ending::closeWindow, true, {0}, {closeText}, false, true}),
-    [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(Quit, AfterAKeptQuitTheHiddenWindowComesBackOnReopen) {
     TestApplication app;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestCases.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -47,13 +49,12 @@ inline QStringList snapshot(const QString& root) {
 inline const QByteArray storedSettings =
     R"({"com.dunmere.vellora.menuBarItem":false,"com.dunmere.vellora.workspaceMode":"local"})";
 
-struct SettingsLayout {
+struct SettingsLayout : NamedCase {
     enum class Outcome {
         refused,           // "Vellora could not start"; nothing touched
         runsWithoutSaving, // the window opens; nothing touched
         setAside,          // the window opens; the file moved aside whole
     };
-    const char* name;
     // Lays out `config` (the folder of defaults.json); `elsewhere` is a
     // folder beside it that links may point into.
     void (*prepare)(const QString& config, const QString& elsewhere);
@@ -61,8 +62,6 @@ struct SettingsLayout {
     const char* alert; // the alert's message
     const char* logLine;
 };
-
-inline void PrintTo(const SettingsLayout& c, std::ostream* os) { *os << c.name; }
 
 inline const SettingsLayout settingsLayouts[] = {
     {"folderInPlaceOfTheFile",
@@ -121,8 +120,6 @@ inline const SettingsLayout settingsLayouts[] = {
      },
      SettingsLayout::Outcome::runsWithoutSaving, "Vellora could not read its settings", "User defaults will not be saved: "},
 };
-
-inline std::string settingsLayoutName(const ::testing::TestParamInfo<SettingsLayout>& info) { return info.param.name; }
 
 // What a start left: unchanged (`before` and `after` are snapshots) for a
 // refusal or a store that does not save; for a file set aside, that file

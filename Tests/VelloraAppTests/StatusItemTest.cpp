@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraApp/MenuBarGlyph.h"
 #include "VelloraApp/StatusItemController.h"
@@ -25,8 +26,7 @@ namespace {
 using Running = StatusItemState::Running;
 using Action = StatusItemPresentation::Action;
 
-struct PresentationCase {
-    const char* name;
+struct PresentationCase : vellora::test::NamedCase {
     StatusItemState state;
     bool recordingGlyph;
     QString title;
@@ -34,8 +34,6 @@ struct PresentationCase {
     // "title|enabled" per entry, "-" for a separator.
     QStringList menu;
 };
-
-void PrintTo(const PresentationCase& c, std::ostream* os) { *os << c.name; }
 
 QStringList entries(const StatusItemPresentation& p) {
     QStringList out;
@@ -80,15 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                                        " 12:00",
                                        "Vellora · Talk 12:00",
                                        QStringList{"Talk in progress · 12:00|off", "Show Conversation|on"} + tail}),
-    [](const ::testing::TestParamInfo<PresentationCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
-struct PreferenceCase {
-    const char* name;
+struct PreferenceCase : vellora::test::NamedCase {
     QVariant stored;
     bool enabled;
 };
-
-void PrintTo(const PreferenceCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuBarSetting : public ::testing::TestWithParam<PreferenceCase> {};
 
@@ -106,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Values, MenuBarSetting,
                                            PreferenceCase{"false", false, false},
                                            PreferenceCase{"textFalse", QStringLiteral("false"), true},
                                            PreferenceCase{"zero", 0, true}),
-                         [](const ::testing::TestParamInfo<PreferenceCase>& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST(MenuBarGlyph, TheDocumentsAreByteExact) {
     const QByteArray idle = MenuBarGlyph::svg(false);
@@ -189,12 +184,7 @@ TEST_P(Specimen, ShowsBothLooks) {
                      active ? QStringLiteral("glyph-recording") : QStringLiteral("glyph-idle"), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, Specimen, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, Specimen, ::testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 // A controller on the launched application's model, with a tray.
 struct TrayFixture {
@@ -259,12 +249,7 @@ TEST_P(TrayMenuLook, FollowsTheAppearance) {
     EXPECT_EQ(menu->palette().color(QPalette::Text).lightness() < 128, !dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, TrayMenuLook, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, TrayMenuLook, ::testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 TEST(StatusItem, WithoutATrayThereIsNoItem) {
     TestApplication app;

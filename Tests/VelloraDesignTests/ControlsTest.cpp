@@ -317,7 +317,7 @@ TEST_F(Controls, ToolTipReadsOnTheRaisedSurfaceInEveryAppearance) {
         auto* tip = findByName(window, QStringLiteral("tip"));
         ASSERT_NE(tip, nullptr);
         ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
-        QTest::qWait(50);
+        waitForAnimations(window);
         auto* body = tip->property("background").value<QQuickItem*>();
         ASSERT_NE(body, nullptr);
         const QImage image = window->grabWindow();

@@ -1,5 +1,7 @@
 #include "VelloraProduct/qml/Design/SymbolCatalog.h"
 
+#include "TestCases.h"
+
 #include <QColor>
 #include <cstdlib>
 #include <functional>
@@ -180,6 +182,6 @@ INSTANTIATE_TEST_SUITE_P(OwnDrawings, SymbolShape,
                                                        isFunnel(ink);
                                                        EXPECT_EQ(ink.runsOnRow(10), 1) << "filled, not an outline";
                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "VelloraPlatform/NetworkReturnMonitor.h"
 #include "VelloraPlatform/SystemLanguageModel.h"
 #include "TestSupport.h"
+#include "TestCases.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,13 +20,10 @@ namespace {
 
 using Reachability = QNetworkInformation::Reachability;
 
-struct ReturnCase {
-    const char* name;
+struct ReturnCase : vellora::test::NamedCase {
     std::vector<Reachability> readings;
     int returns;
 };
-
-void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
 
 class NetworkReturn : public ::testing::TestWithParam<ReturnCase> {};
 
@@ -45,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnCase{"onlineTwiceIsOneState", {Reachability::Disconnected, Reachability::Online, Reachability::Online}, 1},
         ReturnCase{"twoOutages", {Reachability::Disconnected, Reachability::Online, Reachability::Site, Reachability::Online}, 2},
         ReturnCase{"unknownThenOnline", {Reachability::Unknown, Reachability::Online}, 1}),
-    [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(SystemLanguageModel, ThisSystemHasNoModelAndSaysSo) {
     const auto model = SystemLanguageModel::platformDefault();

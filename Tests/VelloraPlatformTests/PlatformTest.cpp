@@ -5,6 +5,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraSupport/Error.h"
 #include "TestSupport.h"
+#include "TestCases.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,14 +168,11 @@ TEST(UserDefaults, InAReadOnlyFolderReadsButNeverWrites) {
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : vellora::test::NamedCase {
     // Lays out `config` (the folder of defaults.json) beside `elsewhere`.
     void (*prepare)(const QString& config, const QString& elsewhere);
     const char* sentence; // how the description begins
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedSettings : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -236,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "The settings folder "},
                       RefusalCase{"fileInPlaceOfTheFolder", [](const QString& config, const QString&) { writeFile(config, "x"); },
                                   "A file stands where Vellora keeps its settings folder ("}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // Where the documents folder was never made, the save panel opens at home,
 // not in the program's working folder.

@@ -27,17 +27,6 @@ using Kind = LocalSpeechError::Kind;
 
 namespace {
 
-template <typename F>
-LocalSpeechError speechErrorOf(F&& body) {
-    try {
-        body();
-    } catch (const LocalSpeechError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no LocalSpeechError was thrown";
-    return LocalSpeechError(Kind::inUse);
-}
-
 std::string resolvePath(const LocalSpeechModel& model) { return model.source().path().toStdString(); }
 
 // A model host over HTTPS in front of the fake service, and a store over a

@@ -48,17 +48,6 @@ private:
     QStringList lines;
 };
 
-template <typename F>
-LocalSpeechError speechErrorOf(F&& body) {
-    try {
-        body();
-    } catch (const LocalSpeechError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no LocalSpeechError was thrown";
-    return LocalSpeechError(Kind::inUse);
-}
-
 // A model store with one installed fabricated model whose directive steers
 // the stand-in helper, and a runtime that runs the stand-in.
 class SpeechRuntime : public ::testing::Test {

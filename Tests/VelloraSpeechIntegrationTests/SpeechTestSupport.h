@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
 
 #include <QCryptographicHash>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
 
@@ -112,6 +114,19 @@ inline void writeSilentWav(const QString& path, int rate, std::uint32_t frames) 
 
 inline double tone(std::int64_t frame, int rate, double hz = 440.0, double level = 0.5) {
     return level * std::sin(2.0 * M_PI * hz * static_cast<double>(frame) / rate);
+}
+
+// The error that `body` throws; a failure (and an error of no meaning) when
+// it throws none.
+template <typename F>
+LocalSpeechError speechErrorOf(F&& body) {
+    try {
+        body();
+    } catch (const LocalSpeechError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no LocalSpeechError was thrown";
+    return LocalSpeechError(LocalSpeechError::Kind::inUse);
 }
 
 } // namespace vellora::test

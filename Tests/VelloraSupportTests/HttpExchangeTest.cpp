@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, HttpExchangeCap,
                                            CapCase{"OverWithLength", 100'001, true, false},
                                            CapCase{"CapChunked", 100'000, false, true},
                                            CapCase{"OverChunked", 100'001, false, false}, CapCase{"Empty", 0, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST(HttpExchange, TheHeadJudgeCanEndTheExchangeWithTheBodyUnread) {
     FakeService service;
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         for (int i = 0; i < 101; ++i) answer += "X-" + std::to_string(i) + ": 1\r\n";
                                         return answer + "\r\n";
                                     }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 struct ProxiedCloseCase : vellora::test::NamedCase {
     qsizetype size;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace utf8 = vellora::utf8;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -56,6 +57,20 @@ TEST(Utf8Equivalence, ComposedAndDecomposedFormsAreEqual) {
     EXPECT_TRUE(utf8::canonicallyEqual(QString::fromUtf8("\u212b"), QString::fromUtf8("\u00c5")));
     EXPECT_FALSE(utf8::canonicallyEqual(QString::fromUtf8("\ufb00"), QStringLiteral("ff"))); // compatibility only
     EXPECT_FALSE(utf8::canonicallyEqual(QStringLiteral("e"), QString::fromUtf8("\u00e9")));
+}
+
+// Every break ends a line, CR LF ends one, and a line of spaces is kept;
+// a tab and a non-breaking space are no breaks.
+TEST(Utf8Lines, EveryLineBreakEndsALineAndEmptyLinesGo) {
+    const QString text = QString::fromUtf8("a\r\nb\nc\vd\fe\rf\u0085g\u2028h\u2029i\n\n \nj\tk\u00a0l");
+    const QStringList expected{
+        u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"i"_s, u" "_s, QString::fromUtf8("j\tk\u00a0l")};
+    EXPECT_EQ(utf8::nonEmptyLines(text), expected);
+    EXPECT_TRUE(utf8::nonEmptyLines(u"\n\r\n"_s).isEmpty());
+    EXPECT_TRUE(utf8::nonEmptyLines(QString()).isEmpty());
+    EXPECT_FALSE(utf8::isLineBreak(U'\t'));
+    EXPECT_FALSE(utf8::isLineBreak(U' '));
+    EXPECT_TRUE(utf8::isLineBreak(U'\u2029'));
 }
 
 } // namespace

@@ -292,11 +292,7 @@ TEST_P(AboutArtefacts, RenderForAPerson) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AboutArtefacts, testing::ValuesIn(test::artefactAppearances()),
-                         [](const testing::TestParamInfo<test::ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         vellora::test::appearanceName);
 
 } // namespace
 } // namespace vellora

@@ -1,4 +1,4 @@
-#include "../Window/WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
@@ -191,11 +191,6 @@ TEST_P(AccountArtefacts, RowAndMenuRenderForAPerson) {
     saveArtefact(window, u"account"_s, u"menu"_s, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, AccountArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, AccountArtefacts, testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "../Window/WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "Artefacts.h"
 #include "FakeAccountRoutes.h"
@@ -46,6 +46,23 @@ protected:
             key(Qt::Key_End);
         }
         type(text);
+    }
+
+    // Opens the sign-in sheet from the named control and waits for its
+    // e-mail field to take the keyboard.
+    void openSignInFrom(const QString& control) {
+        click(control);
+        ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
+        settleLayout(window);
+        ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    }
+
+    // Chooses Sign Out in the account menu.
+    void chooseSignOut() {
+        click(u"accountRow"_s);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"accountItem:signOut"_s); }));
+        settleLayout(window);
+        click(u"accountItem:signOut"_s);
     }
 
     // Ada signs in from the focused e-mail field with the code the service
@@ -108,10 +125,7 @@ TEST_F(AccountRoads, AKeystrokeAfterARefusedSaveKeepsTheSignInNoticeUntilTheUser
     EXPECT_TRUE(shown(u"editorBanner:signIn"_s)) << "still there once the pause for a save has passed";
 
     // Its button opens the sign-in sheet; the same account signs in by code.
-    click(u"editorBannerButton:signIn"_s);
-    ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
-    settleLayout(window);
-    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(openSignInFrom(u"editorBannerButton:signIn"_s));
     ASSERT_NO_FATAL_FAILURE(signInByCode());
     ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn() && !model->needsSignIn() && !model->busy(); }));
 
@@ -158,10 +172,7 @@ TEST_F(AccountRoads, SignOutDuringASlowSaveSaysWhyInTheAccountMenuAtOnce) {
     typeIntoTitle(u"!"_s);
     ASSERT_TRUE(waitUntil([&] { return updates() == 1u; })) << "the save is on its way";
 
-    click(u"accountRow"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"accountItem:signOut"_s); }));
-    settleLayout(window);
-    click(u"accountItem:signOut"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseSignOut());
     QCoreApplication::processEvents();
     settleLayout(window);
     EXPECT_TRUE(view->accountMenuOpen()) << "the menu stays to say why";
@@ -205,10 +216,7 @@ TEST_F(AccountRoads, TheSignInMethodsAreReadOnceEachTimeTheSignInCardShows) {
     EXPECT_EQ(reads(), 1u) << "signing in";
 
     settleLayout(window);
-    click(u"accountRow"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"accountItem:signOut"_s); }));
-    settleLayout(window);
-    click(u"accountItem:signOut"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseSignOut());
     ASSERT_TRUE(waitUntil([&] { return !model->session(); }));
     ASSERT_TRUE(landing());
     test::runEventsFor(std::chrono::milliseconds(500));
@@ -223,10 +231,7 @@ TEST_F(AccountRoads, TheFirstSignInFromTheLocalLibraryReadsTheMethodsOnce) {
                                  service.baseUrl().toString().toStdString());
     const auto reads = [&] { return requestsTo("GET", "auth/capabilities").size(); };
     ASSERT_NE(load(localModel()), nullptr);
-    click(u"accountRow"_s);
-    ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
-    settleLayout(window);
-    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(openSignInFrom(u"accountRow"_s));
     ASSERT_NO_FATAL_FAILURE(signInByCode());
     ASSERT_TRUE(
         waitUntil([&] { return !model->isLocal() && model->sessionConfirmed() && shown(u"accountRow"_s) && !model->busy(); }));
@@ -270,10 +275,7 @@ TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson
     ASSERT_TRUE(waitUntil([&] { return updates() == 1u; }));
     QQuickItem* row = item(u"accountRow"_s);
     QTest::mouseMove(window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
-    click(u"accountRow"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"accountItem:signOut"_s); }));
-    settleLayout(window);
-    click(u"accountItem:signOut"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseSignOut());
     ASSERT_TRUE(waitUntil([&] { return shown(u"signOutRefusal"_s); }));
     // The row's help shows only while the pointer rests on the closed row;
     // the menu stays open on its refusal, so the picture has no help in it.
@@ -286,10 +288,6 @@ TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AccountRoadArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         vellora::test::appearanceName);
 
 } // namespace

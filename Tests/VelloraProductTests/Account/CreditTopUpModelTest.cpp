@@ -1,4 +1,4 @@
-#include "../Notes/NotesTestSupport.h"
+#include "VelloraProductTests/Notes/NotesTestSupport.h"
 
 #include "FakeBillingRoutes.h"
 #include "FakeCloudRoutes.h"

@@ -1,4 +1,4 @@
-#include "../Window/WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "AccessibilityEvents.h"
 #include "Artefacts.h"
@@ -366,11 +366,6 @@ TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {
     save(u"sign-in-landing"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, SignInArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, SignInArtefacts, testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "QmlTestSupport.h"
 #include "QmlWindowFixture.h"
@@ -71,12 +71,5 @@ protected:
 };
 
 using CaptureViewHost = ViewHostOver<NotesFixture>;
-
-// The name generator of the appearance-parameterised artefact tests.
-inline constexpr auto appearanceName = [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-};
 
 } // namespace vellora::test

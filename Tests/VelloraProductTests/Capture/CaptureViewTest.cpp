@@ -1,5 +1,5 @@
 #include "CaptureViewHost.h"
-#include "WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "AccessibilityEvents.h"
 #include "Artefacts.h"
@@ -506,10 +506,6 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, CaptureArtefacts, testing::ValuesIn(artefactAppearances()), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Appearances, CaptureArtefacts, testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

@@ -2,10 +2,11 @@
 // button or Ctrl+Shift+R) through the notes model's own cloud recording
 // model, its transcription on the scripted peer against the fake service,
 // in the compact window, whose Stop and Save ends it in the saved cloud note.
-#include "WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
-#include "../CloudRecording/CloudRecordingTestSupport.h"
+#include "VelloraProductTests/CloudRecording/CloudRecordingTestSupport.h"
 #include "Artefacts.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Presenters/Window/CompactSession.h"
 
@@ -147,7 +148,7 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
 
 INSTANTIATE_TEST_SUITE_P(ByClickAndKey, CloudRecordStarts,
                          testing::Values(StartCase{"RecordButton", Press::button}, StartCase{"CtrlShiftR", Press::shortcut}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 // The toast belongs to the save: opening the saved recording again from
 // Sessions shows its receipt, never "Saved to Notes" a second time.
@@ -318,7 +319,7 @@ TEST_P(CloudEndingInTheWindow, leavesTheCompactWindowForTheFullOneTellingHowItEn
 INSTANTIATE_TEST_SUITE_P(Endings, CloudEndingInTheWindow,
                          testing::Values(CloudEndingCase{"saveRefused", CloudEnding::saveRefused},
                                          CloudEndingCase{"connectionLost", CloudEnding::connectionLost}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 } // namespace
 } // namespace vellora::test

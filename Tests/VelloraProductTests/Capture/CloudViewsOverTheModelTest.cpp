@@ -1,6 +1,6 @@
 #include "CaptureViewHost.h"
 
-#include "../CloudRecording/CloudRecordingTestSupport.h"
+#include "VelloraProductTests/CloudRecording/CloudRecordingTestSupport.h"
 #include "Artefacts.h"
 
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"

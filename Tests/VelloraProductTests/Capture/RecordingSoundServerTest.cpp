@@ -7,7 +7,7 @@
 #include "AccessibilityEvents.h"
 #include "HeldLibrary.h"
 #include "NoRoomForFiles.h"
-#include "PulseTestSupport.h"
+#include "VelloraCaptureIntegrationTests/PulseTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -218,7 +218,10 @@ TEST_F(RecordingSoundServer, ASessionTheLibraryLostWhileRecordingIsOfferedBackWi
     const QString id = voice().selected()->id;
     ASSERT_TRUE(runTool(u"sqlite3"_s, {u"-cmd"_s, u".timeout 5000"_s, libraryFolder() + u"/notes.sqlite3"_s,
                                        u"DELETE FROM voice_sessions WHERE id = '"_s + id + u"'"_s}));
-    QTest::qWait(300);
+    // The recording goes on past the loss before it is stopped.
+    const double lostAt = voice().seconds();
+    ASSERT_TRUE(waitUntil([&] { return voice().seconds() >= lostAt + 0.3; }, std::chrono::seconds(10)))
+        << voice().status().toStdString();
     click(u"compactStop"_s);
     ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(30)));
     EXPECT_EQ(voice().phase(), Phase::failed) << voice().status().toStdString();

@@ -37,6 +37,24 @@ protected:
         EXPECT_EQ(notes().section(), u"notes"_s);
         EXPECT_TRUE(waitUntil([&] { return shown(u"editorPage"_s); }));
     }
+    // Records a second by keys that fails within `bound`, until the panel
+    // says why.
+    void recordASecondThatFails(std::chrono::seconds bound) {
+        startByKey();
+        feed(1.0);
+        recordKey();
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, bound))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+    }
+    // Opens the recording `id` from the Sessions page, once its row shows.
+    void openFromSessions(const QString& id) {
+        click(u"destination:sessions"_s);
+        const QString row = u"sessionRow:"_s + id;
+        ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
+        click(row);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    }
 };
 
 TEST_F(RecordingThroughTheWindow, CtrlShiftRRecordsTurnsCompactAndStopsIntoANote) {
@@ -314,12 +332,7 @@ TEST_F(RecordingThroughTheWindow, AudioThatComesBackEndsTheSilentMicrophoneSente
 TEST_F(RecordingThroughTheWindow, ARecordingWaitingForTheMissingHelperSaysSoOnceEverywhere) {
     ASSERT_NO_FATAL_FAILURE(loadWithoutTheHelper(u"libexec/vellora/whisper-cli"_s));
     ASSERT_TRUE(waitUntil([&] { return voice().helperMissing(); })) << voice().modelStatus().toStdString();
-    startByKey();
-    feed(1.0);
-    recordKey();
-    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(30)))
-        << voice().status().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+    ASSERT_NO_FATAL_FAILURE(recordASecondThatFails(std::chrono::seconds(30)));
     settle();
     EXPECT_TRUE(text(u"recordStatus"_s).contains(u"transcription helper"_s)) << text(u"recordStatus"_s).toStdString();
     EXPECT_FALSE(shown(u"panelSpeechModelBanner"_s)) << "the helper sentence is said twice";
@@ -351,20 +364,10 @@ TEST_F(RecordingThroughTheWindow, AFinishedRecordingWithoutSpeechSaysSoOnItsPage
     installModel();
     load();
     ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
-    startByKey();
-    feed(1.0);
-    recordKey();
-    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(60)))
-        << voice().status().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+    ASSERT_NO_FATAL_FAILURE(recordASecondThatFails(std::chrono::seconds(60)));
     EXPECT_EQ(text(u"recordStatus"_s), u"No speech was detected. Your audio was kept; no empty note was created."_s);
 
-    const QString id = voice().selected()->id;
-    click(u"destination:sessions"_s);
-    const QString row = u"sessionRow:"_s + id;
-    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
-    click(row);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    ASSERT_NO_FATAL_FAILURE(openFromSessions(voice().selected()->id));
     settle();
     EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"No speech was detected"_s);
     EXPECT_EQ(item(u"sessionBanner"_s)->property("message").toString(),

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "RecordingTestSupport.h"
+#include "VelloraProductTests/Recording/RecordingTestSupport.h"
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 #include "QmlWindowFixture.h"
-#include "WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "VelloraProduct/Presenters/Window/CompactSession.h"
 #include "VelloraProduct/Presenters/Window/MainWindowSurface.h"

@@ -9,7 +9,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 
-#include "../CloudVoice/CloudVoiceTestSupport.h"
+#include "VelloraProductTests/CloudVoice/CloudVoiceTestSupport.h"
 #include "FakeNotesRoutes.h"
 #include "FakeRealtimeRoutes.h"
 #include "FakeService.h"

@@ -1,6 +1,7 @@
 #include "RecordingLogSink.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSupport/CloudError.h"
@@ -67,13 +68,10 @@ TEST(AppDiagnostics, ALogFolderThatIsALinkStopsTheFileLogAndTheReports) {
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing was written through the link";
 }
 
-struct VoiceCase {
-    const char* name;
+struct VoiceCase : vellora::test::NamedCase {
     AppDiagnostics::VoiceState state;
     std::map<QString, QString> expected;
 };
-
-void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class VoiceSection : public ::testing::TestWithParam<VoiceCase> {};
 
@@ -122,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         VoiceCase{"notInThisApp", state(true, false, QStringLiteral("not-in-this-app"), QStringLiteral("Not here.")),
                   withBlocker(eightKeys(QStringLiteral("local"), QStringLiteral("false"), QStringLiteral("not-in-this-app")),
                               QStringLiteral("Not here."))}),
-    [](const ::testing::TestParamInfo<VoiceCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(AppDiagnostics, TheSectionsOfAFreshModel) {
     RecordingUrlOpener browser;
@@ -146,13 +144,10 @@ TEST(AppDiagnostics, TheSectionsOfAFreshModel) {
     EXPECT_TRUE(audio.contains(QStringLiteral("deviceCount")));
 }
 
-struct AuthoredCase {
-    const char* name;
+struct AuthoredCase : vellora::test::NamedCase {
     std::function<std::exception_ptr()> make;
     bool authored;
 };
-
-void PrintTo(const AuthoredCase& c, std::ostream* os) { *os << c.name; }
 
 class ProductAuthored : public ::testing::TestWithParam<AuthoredCase> {};
 
@@ -181,6 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthoredCase{"file", error<FileError>(QStringLiteral("disk"), 28), false},
                       AuthoredCase{"network", error<CloudError>(QStringLiteral("offline")), false},
                       AuthoredCase{"system", error<std::runtime_error>("boom"), false}),
-    [](const ::testing::TestParamInfo<AuthoredCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 } // namespace

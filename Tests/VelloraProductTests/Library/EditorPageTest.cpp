@@ -742,11 +742,6 @@ TEST_P(EditorArtefacts, RenderForAPerson) {
     saveArtefact(window, u"library"_s, u"editor-find-no-match"_s, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, EditorArtefacts, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, EditorArtefacts, ::testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

@@ -779,10 +779,6 @@ TEST_P(LibraryArtefacts, RenderForAPerson) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LibraryArtefacts, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         vellora::test::appearanceName);
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Notes/NotesTestSupport.h"
+#include "VelloraProductTests/Notes/NotesTestSupport.h"
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"

@@ -598,10 +598,6 @@ TEST_P(SessionArtefacts, RenderForAPerson) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SessionArtefacts, ::testing::ValuesIn(artefactAppearances()),
-                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         vellora::test::appearanceName);
 
 } // namespace

@@ -17,8 +17,9 @@
 #include "VelloraSessionCore/VoiceTalkError.h"
 
 #include "RecordingLogSink.h"
-#include "SpeechTestSupport.h"
+#include "VelloraSpeechIntegrationTests/SpeechTestSupport.h"
 #include "TestSupport.h"
+#include "StoreProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-
-namespace vellora {
-
-// The store's open connection, for tests that watch its statements.
-class StoreProbe {
-public:
-    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
-};
-
-} // namespace vellora
 
 namespace vellora::test {
 

@@ -2,6 +2,7 @@
 // sign-out notices, the talk navigation's refusals, the Talk gate, the
 // organization guards and the deletion of a voice session kept here.
 #include "NotesTestSupport.h"
+#include "StoreProbe.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
@@ -21,12 +22,6 @@
 #include <unistd.h>
 
 namespace vellora {
-
-// Reaches the store's connection, as the store's own tests do.
-class StoreProbe {
-public:
-    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
-};
 
 namespace {
 

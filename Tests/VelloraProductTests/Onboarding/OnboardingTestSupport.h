@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Recording/RecordingTestSupport.h"
-#include "WindowTestSupport.h"
+#include "VelloraProductTests/Recording/RecordingTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Library/LibraryTestSupport.h"
+#include "VelloraProductTests/Library/LibraryTestSupport.h"
 
 #include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"

@@ -1,7 +1,7 @@
 #include "HeldLibrary.h"
 #include "OrganizationTestSupport.h"
 #include "ScriptedLanguageModel.h"
-#include "../Window/WindowTestSupport.h"
+#include "VelloraProductTests/Window/WindowTestSupport.h"
 #include "DrawnPixels.h"
 
 #include "VelloraProduct/Presenters/OrganizationViews/LocalAssistantSheet.h"

@@ -2,6 +2,7 @@
 // title rule, the waiting list's reader, the speech-model sentences, sizes
 // the history's pages and the meter's level history.
 #include "RecordingTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Models/Recording/LevelHistory.h"
 #include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Wait for the current library request to finish."},
         AvailabilityCase{"deletion", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setDeletionInFlight(true); },
                          false, "Wait for the current library request to finish."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(RecordingRules, aNewModelReadsItsDefaultsAndShowsReady) {
     EXPECT_EQ(voice().phase(), Phase::ready);
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"hundredCharacters", hundred, QString(70, QLatin1Char('a'))},
                       TitleCase{"emojiCountAsOne", emoji.repeated(71), emoji.repeated(70)},
                       TitleCase{"noLine", QStringLiteral("\n\r\n"), QStringLiteral("Voice note")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // ---- The waiting list's reader -------------------------------------------------------------
 
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         PendingCase{"duplicatesStay",
                     "[\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\",\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\"]",
                     {lowerID, lowerID}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PendingListWriter, anEmptyListDeletesTheFileAndAWrittenOneIsPrivate) {
     test::TempFolder folder;
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "The Test model is incomplete or damaged. Repair downloads a verified copy; your recordings are kept."},
         ModelStateCase{"ready", [](auto& installed, auto&, auto& bytes) { writePrivate(installed, bytes); },
                        SpeechModelState::Kind::ready, true, "Test model ready · Transcribes on this computer, offline"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(SpeechModelSizes, decimalUnits) {
     const std::pair<std::int64_t, const char*> rows[] = {{0, "1 MB"},

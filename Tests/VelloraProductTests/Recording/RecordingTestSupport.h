@@ -14,8 +14,8 @@
 #include "FakeService.h"
 #include "FakeSpeechModelRoutes.h"
 #include "RecordingLogSink.h"
-#include "SyntheticMicrophone.h"
-#include "SpeechTestSupport.h"
+#include "VelloraCaptureIntegrationTests/SyntheticMicrophone.h"
+#include "VelloraSpeechIntegrationTests/SpeechTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The acceptance driver end to end: a private sound server whose microphone
 // hears its speaker, espeak-ng speaking into it, the network denied, the
 // sandboxed stand-in helper, a throw-away library.
-#include "SpeechTestSupport.h"
+#include "VelloraSpeechIntegrationTests/SpeechTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>

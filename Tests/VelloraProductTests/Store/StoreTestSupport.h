@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "StoreProbe.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
 
@@ -11,17 +12,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
-
-namespace vellora {
-
-// The tests' hold on the store's open connection, to inspect and change the
-// library beneath the store.
-class StoreProbe {
-public:
-    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
-};
-
-} // namespace vellora
 
 namespace vellora::test {
 

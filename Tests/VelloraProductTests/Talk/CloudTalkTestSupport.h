@@ -3,8 +3,8 @@
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkRelay.h"
 
-#include "../CloudVoice/CloudVoiceTestSupport.h"
-#include "../Notes/NotesTestSupport.h"
+#include "VelloraProductTests/CloudVoice/CloudVoiceTestSupport.h"
+#include "VelloraProductTests/Notes/NotesTestSupport.h"
 #include "FakeRealtimeRoutes.h"
 #include "ScriptedLivePeer.h"
 

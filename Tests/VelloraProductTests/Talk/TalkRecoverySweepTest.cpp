@@ -1,4 +1,5 @@
 #include "TalkRelayTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
 
@@ -204,7 +205,7 @@ TEST_P(UnknownOpenings, AreKeptUntilTheyAreTwoMinutesOld) {
 INSTANTIATE_TEST_SUITE_P(Talk, UnknownOpenings,
                          ::testing::Values(OpeningAgeCase{"at119s", 119, true}, OpeningAgeCase{"at120s", 120, false},
                                            OpeningAgeCase{"atOneSecond", 1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 // ---- Lost continuations
 

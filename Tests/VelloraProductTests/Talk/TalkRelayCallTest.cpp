@@ -1,4 +1,5 @@
 #include "TalkRelayTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Models/Talk/TalkRelayCall.h"
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"sessionClosedThrownAtOnce", {{409, "voice_cloud_closed"}}, {}, 1, false},
                       RetryCase{
                           "droppedAnswerRetriedAsTransit", {Failure{200, std::nullopt, std::nullopt, true}}, {0.5}, 2, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(TalkFixture, RelayCallStopsAfterTheWaitWhenTheRunChanged) {
     ConversationStub& talk = conversation();

@@ -3,6 +3,7 @@
 
 #include "RecordingLogSink.h"
 #include "TestSupport.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Talk, HoldCredits,
                                            CreditsCase{"zeroOnNothing", std::nullopt, 0, 50, 0, std::nullopt, 50},
                                            CreditsCase{"fiveOnNothing", std::nullopt, 0, 50, 5, 5, 45},
                                            CreditsCase{"noBalance", std::nullopt, 0, std::nullopt, 5, 5, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST_F(SessionHold, TheBillIfClosedNowIsNeverLowered) {
     adopt(std::nullopt, 0, std::nullopt, -1);
@@ -173,7 +174,7 @@ TEST_P(FrozenHistory, LeavesOutOnlyAGrowingLastLine) {
 INSTANTIATE_TEST_SUITE_P(Talk, FrozenHistory,
                          ::testing::Values(FrozenCase{"lastLineStillGrowing", 5, 3, 4}, FrozenCase{"allFrozen", 5, 5, 5},
                                            FrozenCase{"empty", 0, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 } // namespace
 } // namespace vellora::test

@@ -1,4 +1,5 @@
 #include "TalkRelayTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Models/Talk/CloudTalkToolRelay.h"
 #include "VelloraProduct/Models/Talk/TalkActivityCopy.h"
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Talk, RelayFailures,
                                                        {},
                                                        false,
                                                        4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vellora::test::caseName);
 
 TEST_F(ToolRelay, AnUnknownWellFormedToolIsAskedAndRefreshesTheLibrary) {
     ConversationStub& talk = withPlan();

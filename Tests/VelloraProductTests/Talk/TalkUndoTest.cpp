@@ -1,4 +1,5 @@
 #include "TalkRelayTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraProduct/Models/Talk/CloudTalkToolRelay.h"
 #include "VelloraProduct/Models/Talk/TalkActivityCopy.h"
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                           QStringLiteral("Undo was interrupted. ")
                               + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt),
                           1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(Undo, IneligibleChangesSendNothing) {
     ConversationStub& talk = afterCreating();

@@ -1,6 +1,6 @@
 // The Talk panel's width rules and the divider that sets the width, by real
 // mouse and through its accessibility actions.
-#include "TalkViewsTestSupport.h"
+#include "TalkViewTestSupport.h"
 
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Presenters/TalkViews/TalkPanelDivider.h"

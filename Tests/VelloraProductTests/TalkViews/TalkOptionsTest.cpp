@@ -1,6 +1,6 @@
 // The Talk options: the limit of the agent preferences, storing through the
 // engine's own rule, and the view in the four appearances.
-#include "TalkViewsTestSupport.h"
+#include "TalkViewTestSupport.h"
 
 #include "VelloraProduct/Presenters/TalkViews/TalkOptionsView.h"
 

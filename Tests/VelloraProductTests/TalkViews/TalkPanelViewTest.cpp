@@ -1,7 +1,7 @@
 // The capture page's Talk panel loaded offscreen over the engine on the
 // scripted peer against the fake service, driven by real clicks and keys;
 // and its pictures in the four appearances.
-#include "TalkViewsTestSupport.h"
+#include "TalkViewTestSupport.h"
 
 #include "VelloraProduct/Presenters/Capture/CapturePageView.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"

@@ -1,6 +1,6 @@
 // The timeline's groups, each row's decisions, and what the list model
 // tells its view when the conversation grows.
-#include "TalkViewsTestSupport.h"
+#include "TalkViewTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

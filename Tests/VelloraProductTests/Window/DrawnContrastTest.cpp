@@ -137,11 +137,6 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
     for (const Screen& screen : screens) measure(screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, TextContrast, testing::ValuesIn(artefactAppearances()),
-                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, TextContrast, testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

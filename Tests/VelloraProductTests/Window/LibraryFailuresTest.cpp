@@ -38,17 +38,23 @@ protected:
         return shown(u"noteRow:"_s + noteID) && shown(u"recent:"_s + noteID) && shown(u"label:Work"_s);
     }
 
+    // The window over `notes` on the Notes page, once its empty state says
+    // the first load failed and offers Refresh.
+    void loadTheUnloadedLibrary(NotesModel& notes) {
+        notes.setSection(u"notes"_s);
+        ASSERT_NE(load(notes), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); })) << textOf(u"libraryEmptyState"_s, "title").toStdString();
+        settleLayout(window);
+        EXPECT_EQ(textOf(u"libraryEmptyState"_s, "title"), u"Notes could not be loaded"_s);
+    }
+
     QString noteID;
 };
 
 TEST_F(LibraryFailures, AFailedFirstLoadSaysSoWithRefreshAndNeverAnEmptyLibrary) {
     failNextListing();
     NotesModel& notes = cloudModel();
-    notes.setSection(u"notes"_s);
-    ASSERT_NE(load(notes), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); })) << textOf(u"libraryEmptyState"_s, "title").toStdString();
-    settleLayout(window);
-    EXPECT_EQ(textOf(u"libraryEmptyState"_s, "title"), u"Notes could not be loaded"_s);
+    ASSERT_NO_FATAL_FAILURE(loadTheUnloadedLibrary(notes));
     EXPECT_EQ(textOf(u"libraryEmptyState"_s, "message"), serviceFailed);
     EXPECT_FALSE(shown(u"emptyNewNote"_s)) << "nothing says the library is empty";
     EXPECT_FALSE(shown(u"emptyNewSession"_s));
@@ -69,11 +75,7 @@ TEST_F(LibraryFailures, AFirstLoadWhoseConnectionDropsSaysNotesCouldNotBeReached
     dropped.truncate = true;
     service.respondOnce("GET", "/api/v1/notes", dropped);
     NotesModel& notes = cloudModel();
-    notes.setSection(u"notes"_s);
-    ASSERT_NE(load(notes), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); })) << textOf(u"libraryEmptyState"_s, "title").toStdString();
-    settleLayout(window);
-    EXPECT_EQ(textOf(u"libraryEmptyState"_s, "title"), u"Notes could not be loaded"_s);
+    ASSERT_NO_FATAL_FAILURE(loadTheUnloadedLibrary(notes));
     EXPECT_EQ(textOf(u"libraryEmptyState"_s, "message"), u"Cannot reach Notes. Check your connection, then choose Refresh."_s);
     saveArtefactsInEveryAppearance(window, u"library"_s, u"could-not-reach"_s);
     click(u"emptyRefresh"_s);

@@ -884,11 +884,6 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, WindowArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
-                             std::string name(info.param.name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, WindowArtefacts, testing::ValuesIn(artefactAppearances()), vellora::test::appearanceName);
 
 } // namespace

@@ -19,8 +19,15 @@ class TitleField : public LoadedWindowFixture {
 protected:
     QString title() const { return item(u"noteTitle"_s)->property("text").toString(); }
     QString storedTitle(const QString& id) const { return storedNote(libraryFolder(), id).value(u"title"_s).toString(); }
-    // A new note from the Notes page, open in the editor.
+    // The window over a local library on the Notes page, and a new note
+    // from it open in the editor; empty when either does not come.
     QString newNote() {
+        NotesModel& notes = localModel();
+        notes.setSection(u"notes"_s);
+        if (!load(notes)) {
+            ADD_FAILURE() << "the window did not load";
+            return {};
+        }
         click(u"newNoteButton"_s);
         if (!waitUntil([&] { return shown(u"noteTitle"_s) && model->selection().has_value(); })) return {};
         settle();
@@ -29,9 +36,6 @@ protected:
 };
 
 TEST_F(TitleField, ANewNotesUntitledGivesWayToTheFirstWordsTyped) {
-    NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
-    ASSERT_NE(load(notes), nullptr);
     const QString id = newNote();
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(title(), u"Untitled"_s);
@@ -50,9 +54,6 @@ TEST_F(TitleField, ANewNotesUntitledGivesWayToTheFirstWordsTyped) {
 }
 
 TEST_F(TitleField, TabMovesToTheBodyAndAPastedTabIsASpace) {
-    NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
-    ASSERT_NE(load(notes), nullptr);
     const QString id = newNote();
     ASSERT_FALSE(id.isEmpty());
     click(u"noteTitle"_s);

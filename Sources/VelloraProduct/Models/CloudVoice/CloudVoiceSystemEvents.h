@@ -15,7 +15,7 @@ namespace vellora {
 // What the system-events observer may ask of the application: the two
 // cloud models' busy flags and sleep hooks, the recovery sweep, the
 // network's return, and the account state that gates them. The voice
-// work's side of it is `VoiceWork::systemEventTarget`.
+// work's side of it is `NotesVoiceWork::systemEventTarget`.
 class CloudVoiceEventTarget {
 public:
     virtual ~CloudVoiceEventTarget() = default;

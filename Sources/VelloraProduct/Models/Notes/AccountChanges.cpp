@@ -24,7 +24,7 @@ bool sameAccount(const AccountSession& a, const AccountSession& b) {
 
 std::optional<QString> NotesModel::signOutRefusal() {
     if (voice().isBusy()) return QStringLiteral("Finish the current voice session before signing out.");
-    if (isLocal() || !session() || (m_busy && m_account.restoring())) return std::nullopt;
+    if (!signedIn() || (m_busy && m_account.restoring())) return std::nullopt;
     if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         return QStringLiteral("Wait for the current note request to finish before signing out.");
     return std::nullopt;
@@ -38,7 +38,7 @@ QCoro::Task<> NotesModel::signOut() {
             setMessage(*refusal);
             co_return;
         }
-        if (isLocal() || !session()) co_return;
+        if (!signedIn()) co_return;
         if (m_busy && m_account.restoring()) {
             m_account.holdSignOut();
             co_return;

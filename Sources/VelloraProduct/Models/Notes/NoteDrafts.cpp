@@ -6,6 +6,7 @@
 #include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraSupport/Utf8.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -35,10 +36,9 @@ std::optional<NoteDraft> NotesModel::currentDraft() const {
 }
 
 QString NotesModel::title(const QString& text) {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
     static const QRegularExpression marker(QStringLiteral("^\\s*(#{1,6}|>|[-*+]|\\d{1,3}[.)])\\s+"),
                                            QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    const QStringList lines = utf8::nonEmptyLines(text);
     if (lines.isEmpty()) return QStringLiteral("Untitled");
     QString line = lines.first();
     line.remove(marker);

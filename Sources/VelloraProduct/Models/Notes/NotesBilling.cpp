@@ -17,7 +17,7 @@ const QString completeInBrowser = QStringLiteral("Complete billing in your brows
 } // namespace
 
 QCoro::Task<std::optional<BillingStatus>> NotesModel::reloadBilling() {
-    if (!session() || isLocal()) co_return std::nullopt;
+    if (!signedIn()) co_return std::nullopt;
     const QUuid generation = m_account.generation();
     const auto region = currentRegion();
     QPointer<NotesModel> self(this);

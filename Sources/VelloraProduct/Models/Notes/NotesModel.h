@@ -13,6 +13,7 @@
 #include "VelloraProduct/Models/Notes/CaptureSurface.h"
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesVoiceContext.h"
+#include "VelloraProduct/Models/Notes/NotesVoiceWork.h"
 #include "VelloraProduct/Models/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Models/Notes/NoteDraft.h"
 #include "VelloraProduct/Models/Notes/NoteIndex.h"
@@ -21,7 +22,6 @@
 #include "VelloraProduct/Models/Notes/SettingsPane.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Models/Notes/VoiceBusyNotice.h"
-#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Models/Notes/WindowLayout.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/SpeechSetup.h"
@@ -88,7 +88,7 @@ struct NotesPlatform {
 // the changes of what they hold: WorkspaceNavigation (the window's place),
 // AccountState (the account, its check and retries) and LibraryDrafts (the
 // list, the drafts and their saving); this class runs the operations that
-// cross them. A fourth, VoiceWork, owns the voice sub-models. The page
+// cross them. A fourth, NotesVoiceWork, owns the voice sub-models. The page
 // presenters see this model through NotesHost, which declares its own
 // signals.
 class NotesModel final : public NotesHost {
@@ -236,7 +236,7 @@ public:
     const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
 
     // ---- Sub-models, each built on first reading and kept -------------------
-    VoiceWork& voiceWork() noexcept override { return m_voiceWork; }
+    NotesVoiceWork& voiceWork() noexcept override { return m_voiceWork; }
     // What the voice models read and ask of this model.
     VoiceContext& voiceContext() noexcept { return m_voiceContext; }
     VoiceCaptureModel& voice() override { return m_voiceWork.voice(); }
@@ -464,7 +464,7 @@ private:
 
     // Sub-models, and what they see of this model
     NotesVoiceContext m_voiceContext;
-    VoiceWork m_voiceWork;
+    NotesVoiceWork m_voiceWork;
 
     // Internal
     std::unique_ptr<BrowserSignIn> m_browser;

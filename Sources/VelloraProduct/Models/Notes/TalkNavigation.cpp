@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
 }
 
 QCoro::Task<> NotesModel::networkReturned() {
-    if (isLocal() || !session()) co_return;
+    if (!signedIn()) co_return;
     if (sessionConfirmed()) {
         co_await cloudTalk().finishOpenSessions();
         co_return;

@@ -19,20 +19,8 @@ namespace {
 
 constexpr qsizetype maximumCharacters = 60;
 
-bool isNewline(QStringView character) {
-    switch (character.toUcs4().value(0)) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
+// A character (a grapheme cluster) that begins with a line break.
+bool isNewline(QStringView character) { return utf8::isLineBreak(char32_t(character.toUcs4().value(0))); }
 
 // A space separator or a horizontal tab, alone in its cluster.
 bool isTrimmable(QStringView character) {

@@ -8,21 +8,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include <unordered_set>
-
 namespace vellora {
 namespace {
-
-const std::unordered_set<char32_t>& breakScalars() {
-    static const std::unordered_set<char32_t> scalars{0x000A, 0x000D, 0x000B, 0x000C, 0x0085, 0x2028, 0x2029};
-    return scalars;
-}
-
-// Only scalars in these ranges can be breaks; the set decides for them.
-bool isBreakScalar(UChar32 scalar) {
-    const bool candidate = (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
-    return candidate && breakScalars().contains(char32_t(scalar));
-}
 
 enum class Kind { lineBreak, space, visible };
 
@@ -36,7 +23,7 @@ Kind kindOf(QStringView character) {
         UChar32 scalar = 0;
         U16_NEXT(units, index, length, scalar);
         if (scalar > 0x20 && scalar < 0x7F) return Kind::visible;
-        allBreaks = allBreaks && isBreakScalar(scalar);
+        allBreaks = allBreaks && utf8::isLineBreak(char32_t(scalar));
         allWhiteSpace = allWhiteSpace && u_isUWhiteSpace(scalar);
     }
     if (allBreaks) return Kind::lineBreak;

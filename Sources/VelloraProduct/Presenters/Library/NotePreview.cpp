@@ -1,25 +1,12 @@
 #include "VelloraProduct/Presenters/Library/NotePreview.h"
 
+#include "VelloraSupport/Utf8.h"
+
 #include <QRegularExpression>
 
 namespace vellora {
 
 namespace {
-
-bool separatesLines(QChar c) {
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Blank for the trimming of a line: general category Zs and the tab.
 bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
@@ -34,7 +21,7 @@ bool hasContent(QStringView line) {
 QStringView firstContentLine(QStringView body) {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= body.size(); ++i) {
-        if (i < body.size() && !separatesLines(body[i])) continue;
+        if (i < body.size() && !utf8::isLineBreak(body[i].unicode())) continue;
         const QStringView line = body.sliced(start, i - start);
         if (hasContent(line)) return line;
         start = i + 1;

@@ -1,24 +1,8 @@
 #include "VelloraProduct/Presenters/Library/TitleLine.h"
 
+#include "VelloraSupport/Utf8.h"
+
 namespace vellora {
-namespace {
-
-bool isLineBreak(QChar unit) {
-    switch (unit.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 QString titleLine(const QString& text) {
     QString line;
@@ -27,7 +11,7 @@ QString titleLine(const QString& text) {
         const QChar unit = text.at(i);
         if (unit == QChar::ObjectReplacementCharacter) continue;
         // A tab (pasted: the field's Tab key moves on) is a space too.
-        if (!isLineBreak(unit) && unit != u'\t') {
+        if (!utf8::isLineBreak(unit.unicode()) && unit != u'\t') {
             line.append(unit);
             continue;
         }

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
+#include "VelloraProduct/Models/Notes/NotesVoiceWork.h"
 
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
@@ -17,7 +17,7 @@ namespace {
 
 class SystemEventTarget final : public CloudVoiceEventTarget {
 public:
-    SystemEventTarget(VoiceContext& context, VoiceWork& work) : m_context(context), m_work(work) {}
+    SystemEventTarget(VoiceContext& context, NotesVoiceWork& work) : m_context(context), m_work(work) {}
     bool isLocal() const override { return m_context.isLocal(); }
     bool hasSession() const override { return m_context.session().has_value(); }
     bool sessionConfirmed() const override { return m_context.sessionConfirmed(); }
@@ -30,37 +30,37 @@ public:
 
 private:
     VoiceContext& m_context;
-    VoiceWork& m_work;
+    NotesVoiceWork& m_work;
 };
 
 } // namespace
 
-VoiceWork::VoiceWork(VoiceContext& context, QString cloudVoiceFolder)
+NotesVoiceWork::NotesVoiceWork(VoiceContext& context, QString cloudVoiceFolder)
     : m_context(context), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
 
-VoiceWork::~VoiceWork() = default;
+NotesVoiceWork::~NotesVoiceWork() = default;
 
-VoiceCaptureModel& VoiceWork::voice() {
+VoiceCaptureModel& NotesVoiceWork::voice() {
     if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_context, *this);
     return *m_voice;
 }
 
-LocalTalkCoordinator& VoiceWork::talk() {
+LocalTalkCoordinator& NotesVoiceWork::talk() {
     if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_context, *this);
     return *m_talk;
 }
 
-CloudTalkModel& VoiceWork::cloudTalk() {
+CloudTalkModel& NotesVoiceWork::cloudTalk() {
     if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_context, *this);
     return *m_cloudTalk;
 }
 
-CloudRecordModel& VoiceWork::cloudRecord() {
+CloudRecordModel& NotesVoiceWork::cloudRecord() {
     if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_context, *this, CloudRecordModel::Configuration{});
     return *m_cloudRecord;
 }
 
-VoiceOrganizationModel& VoiceWork::organization() {
+VoiceOrganizationModel& NotesVoiceWork::organization() {
     if (!m_organization) {
         m_organization = std::make_unique<VoiceOrganizationModel>(m_context, *this);
         // Saving the instructions depends on the library's work and mode.
@@ -70,12 +70,12 @@ VoiceOrganizationModel& VoiceWork::organization() {
     return *m_organization;
 }
 
-CloudVoiceOpenSessions& VoiceWork::openCloudVoice() {
+CloudVoiceOpenSessions& NotesVoiceWork::openCloudVoice() {
     if (!m_openCloudVoice) m_openCloudVoice = std::make_unique<CloudVoiceOpenSessions>(m_cloudVoiceFolder);
     return *m_openCloudVoice;
 }
 
-SavedRecordingEvents& VoiceWork::recordingSaved() {
+SavedRecordingEvents& NotesVoiceWork::recordingSaved() {
     if (m_recordingSaved) return *m_recordingSaved;
     m_recordingSaved = std::make_unique<SavedRecordingEvents>();
     SavedRecordingEvents* sink = m_recordingSaved.get();
@@ -90,7 +90,7 @@ SavedRecordingEvents& VoiceWork::recordingSaved() {
     return *m_recordingSaved;
 }
 
-RunningVoiceWork VoiceWork::running() {
+RunningVoiceWork NotesVoiceWork::running() {
     if (!voice().isBusy()) return RunningVoiceWork::none;
     CloudTalkModel& conversation = cloudTalk();
     if (conversation.isBusy())
@@ -100,25 +100,25 @@ RunningVoiceWork VoiceWork::running() {
     return RunningVoiceWork::recording;
 }
 
-bool VoiceWork::localTalkActive() { return talk().hasActiveWork(); }
+bool NotesVoiceWork::localTalkActive() { return talk().hasActiveWork(); }
 
-QCoro::Task<> VoiceWork::showLocalTalk(VoiceSession session) { return talk().select(std::move(session)); }
+QCoro::Task<> NotesVoiceWork::showLocalTalk(VoiceSession session) { return talk().select(std::move(session)); }
 
-bool VoiceWork::cloudTalkBusy() { return cloudTalk().isBusy(); }
+bool NotesVoiceWork::cloudTalkBusy() { return cloudTalk().isBusy(); }
 
-std::optional<QString> VoiceWork::cloudTalkStartBlocker() { return cloudTalk().startBlocker(); }
+std::optional<QString> NotesVoiceWork::cloudTalkStartBlocker() { return cloudTalk().startBlocker(); }
 
-bool VoiceWork::cloudRecordBusy() { return cloudRecord().isBusy(); }
+bool NotesVoiceWork::cloudRecordBusy() { return cloudRecord().isBusy(); }
 
-std::optional<QString> VoiceWork::cloudRecordingSessionID() { return cloudRecord().runningSessionID(); }
+std::optional<QString> NotesVoiceWork::cloudRecordingSessionID() { return cloudRecord().runningSessionID(); }
 
-void VoiceWork::clearCloudRecordPresentation() { cloudRecord().clearWorkspacePresentation(); }
+void NotesVoiceWork::clearCloudRecordPresentation() { cloudRecord().clearWorkspacePresentation(); }
 
-std::unique_ptr<CloudVoiceEventTarget> VoiceWork::systemEventTarget() {
+std::unique_ptr<CloudVoiceEventTarget> NotesVoiceWork::systemEventTarget() {
     return std::make_unique<SystemEventTarget>(m_context, *this);
 }
 
-void VoiceWork::clearWorkspacePresentation(bool organizationToo) {
+void NotesVoiceWork::clearWorkspacePresentation(bool organizationToo) {
     voice().clearWorkspacePresentation();
     if (!talk().hasActiveWork()) talk().newSession();
     cloudTalk().clearWorkspacePresentation();
