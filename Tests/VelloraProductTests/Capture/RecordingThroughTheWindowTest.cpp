@@ -367,7 +367,8 @@ TEST_F(RecordingThroughTheWindow, AFinishedRecordingWithoutSpeechSaysSoOnItsPage
     ASSERT_NO_FATAL_FAILURE(recordASecondThatFails(std::chrono::seconds(60)));
     EXPECT_EQ(text(u"recordStatus"_s), u"No speech was detected. Your audio was kept; no empty note was created."_s);
 
-    ASSERT_NO_FATAL_FAILURE(openFromSessions(voice().selected()->id));
+    const QString id = voice().selected()->id;
+    ASSERT_NO_FATAL_FAILURE(openFromSessions(id));
     settle();
     EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"No speech was detected"_s);
     EXPECT_EQ(item(u"sessionBanner"_s)->property("message").toString(),
@@ -381,10 +382,7 @@ TEST_F(RecordingThroughTheWindow, AFinishedRecordingWithoutSpeechSaysSoOnItsPage
     closeWindow();
     m_notes.reset();
     load();
-    click(u"destination:sessions"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
-    click(row);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    ASSERT_NO_FATAL_FAILURE(openFromSessions(id));
     settle();
     EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"No speech was detected"_s);
     EXPECT_EQ(text(u"transcriptEmpty"_s), u"No speech was detected in this recording."_s);
