@@ -18,6 +18,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/qml/Design/VLAccessibility.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ int baselineWindow(int argc, char** argv, const char* document) {
 int application(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
+    // As main() starts the application: the window's items are made with
+    // the mended accessibility.
+    vellora::installItemAccessibility();
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
     QTimer::singleShot(0, &delegate, [&delegate] {
         delegate.applicationDidFinishLaunching();
@@ -57,6 +61,7 @@ int application(int argc, char** argv) {
 int idle(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
+    vellora::installItemAccessibility();
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
     QElapsedTimer launched;
     launched.start();

@@ -6,6 +6,9 @@
 // Capture). Each is also printed against a key typed into a bare TextField
 // ("bare_ratio"), for reading.
 //
+// Also a note opened from the list at 1,000 and 100,000 notes, first and
+// later openings, against two frames.
+//
 // Each action is timed from its event to the next frame its window draws
 // : the render loop's own frame of an exposed window, which paints
 // only what changed, as a user's window does. The platform's wait before
@@ -509,6 +512,101 @@ void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     state.counters["against_small"] = timings.actionSeconds() / fastestSmall;
 }
 BENCHMARK(BM_FirstNotesOpenAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The seconds from a click on the row of `id` in the shown list to the
+// frame that shows the note in the editor; none when it failed.
+std::optional<double> noteOpen(MainWindow& main, const QString& id) {
+    QQuickItem* row = nullptr;
+    if (!settleUntil([&] { return (row = main.find(QStringLiteral("noteRow:") + id)) && row->isVisible(); })) return std::nullopt;
+    activate(main.window(), nullptr);
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    const auto taken =
+        toFrame(main.window(), Finish::nextFrame, [&] { QTest::mouseClick(&main.window(), Qt::LeftButton, {}, centre); });
+    const QQuickItem* body = main.find(QStringLiteral("noteBody"));
+    const QQuickItem* page = main.find(QStringLiteral("editorPage"));
+    if (!body || !page || !page->isVisible() || !body->isVisible()) return std::nullopt;
+    return taken;
+}
+
+// The notes whose rows the list shows whole, top to bottom.
+std::vector<QString> shownRowIDs(MainWindow& main) {
+    std::vector<std::pair<qreal, QString>> rows;
+    const QQuickItem* list = main.find(QStringLiteral("noteList"));
+    if (!list) return {};
+    const qreal top = list->property("contentY").toReal();
+    for (const QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+        if (row->isVisible() && row->objectName().startsWith(QLatin1String("noteRow:")) && row->y() >= top
+            && row->y() + row->height() <= top + list->height())
+            rows.emplace_back(row->y(), row->objectName().mid(8));
+    std::sort(rows.begin(), rows.end());
+    std::vector<QString> ids;
+    for (auto& row : rows) ids.push_back(row.second);
+    return ids;
+}
+
+// Back from the editor to the list, by the editor's back button.
+bool backToTheList(MainWindow& main) {
+    QQuickItem* back = main.find(QStringLiteral("backButton"));
+    if (!back) return false;
+    const QPoint centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint();
+    QTest::mouseClick(&main.window(), Qt::LeftButton, {}, centre);
+    return settleUntil([&] {
+        const QQuickItem* list = main.find(QStringLiteral("noteList"));
+        return list && list->isVisible();
+    });
+}
+
+// A note opened from the list, the most frequent click of the application,
+// in a library of range(0) notes: "cold_ms" the first opening in a main
+// window just opened on Notes, "warm_ms" each later one, back to the list
+// in between, each against two frames of 60 Hz (the goals: a warm opening
+// within two frames, "ratio", and a cold one within three, "cold_frames").
+void BM_NoteOpenFromTheList(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::vector<vellora::LibraryNote> notes = f.model->notes();
+    const auto count = std::min<std::size_t>(std::size_t(state.range(0)), notes.size());
+    if (count < notes.size()) {
+        f.model->setNotes(std::vector<vellora::LibraryNote>(notes.begin(), notes.begin() + std::ptrdiff_t(count)));
+        waitForTheIndex(*f.model);
+    }
+    constexpr double frame = 1.0 / 60;
+    double cold = std::numeric_limits<double>::infinity();
+    double warm = std::numeric_limits<double>::infinity();
+    bool missed = false;
+    for (auto _ : state) {
+        f.model->setSection(QStringLiteral("notes"));
+        f.model->setSelection(std::nullopt);
+        MainWindow main(f.engine, *f.window);
+        if (!main.error().isEmpty()) return state.SkipWithError(qPrintable(main.error()));
+        activate(main.window(), nullptr);
+        if (!settleUntil([&] { return main.madeAhead(); })) return state.SkipWithError("the list was not made");
+        settle(200);
+        const std::vector<QString> ids = shownRowIDs(main);
+        if (ids.size() < 6) return state.SkipWithError("the list shows too few rows");
+        const auto first = noteOpen(main, ids[0]);
+        missed = missed || !first;
+        cold = std::min(cold, first.value_or(cold));
+        for (std::size_t i = 1; i < 6 && !missed; ++i) {
+            missed = !backToTheList(main);
+            settle(50);
+            const auto later = missed ? std::nullopt : noteOpen(main, ids[i]);
+            missed = missed || !later;
+            warm = std::min(warm, later.value_or(warm));
+        }
+        f.model->setSelection(std::nullopt);
+    }
+    if (count < notes.size()) {
+        f.model->setNotes(notes);
+        waitForTheIndex(*f.model);
+    }
+    if (missed) state.SkipWithError("an opening did not show the note, or the list did not come back");
+    state.counters["cold_ms"] = cold * 1e3;
+    state.counters["warm_ms"] = warm * 1e3;
+    state.counters["cold_frames"] = cold / frame;
+    state.counters["warm_frames"] = warm / frame;
+    bench::reportRatio(state, warm / (2 * frame), 1.0);
+}
+BENCHMARK(BM_NoteOpenFromTheList)->Arg(1'000)->Arg(libraryNotes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

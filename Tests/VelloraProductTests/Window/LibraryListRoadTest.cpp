@@ -393,6 +393,62 @@ TEST_F(LibraryListRoadTest, ANoteAnotherProgramRewroteAtItsRevisionIsNeverSavedO
     EXPECT_TRUE(text(u"saveState"_s).startsWith(u"Conflict"_s)) << text(u"saveState"_s).toStdString();
 }
 
+// Open a note, type into its title and body and search it, go back and open
+// another: the editor the window keeps shows only the second note, from its
+// top, without the first one's search, and undo there brings back none of
+// the first one's words; the first note's edits are saved.
+TEST_F(LibraryListRoadTest, TheNextNoteOpenedShowsOnlyItself) {
+    storeNotes(3);
+    ASSERT_NE(load(*model), nullptr);
+    const ShownRow first = shownRows().at(0), second = shownRows().at(1);
+    const QString secondBody = storedNote(libraryFolder(), second.id).value(u"bodyMarkdown").toString();
+
+    click(u"noteRow:"_s + first.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s) && text(u"noteBody"_s).contains(u"Heading"_s); }));
+    const QObject* page = item(u"editorPage"_s);
+    click(u"noteTitle"_s);
+    key(Qt::Key_End);
+    type(u" amended"_s);
+    click(u"noteBody"_s);
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(u" alpha"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonObject stored = storedNote(libraryFolder(), first.id);
+        return text(u"saveState"_s).startsWith(u"Saved"_s) && stored.value(u"bodyMarkdown").toString().endsWith(u" alpha"_s)
+               && stored.value(u"title").toString() == first.title + u" amended"_s;
+    })) << text(u"saveState"_s).toStdString();
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"findBar"_s); }));
+    type(u"alpha"_s);
+    ASSERT_EQ(text(u"findField"_s), u"alpha"_s);
+
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    click(u"noteRow:"_s + second.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s) && text(u"noteBody"_s) == secondBody; }))
+        << text(u"noteBody"_s).toStdString();
+    settle();
+    EXPECT_EQ(item(u"editorPage"_s), page) << "the editor page was made again";
+    EXPECT_EQ(text(u"noteTitle"_s), second.title);
+    EXPECT_FALSE(shown(u"findBar"_s));
+    EXPECT_EQ(text(u"findField"_s), QString());
+    EXPECT_EQ(item(u"noteBody"_s)->property("cursorPosition").toInt(), 0);
+    EXPECT_EQ(item(u"noteScroll"_s)->property("contentY").toReal(), 0);
+
+    click(u"noteBody"_s);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    click(u"noteTitle"_s);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(text(u"noteBody"_s), secondBody);
+    EXPECT_EQ(text(u"noteTitle"_s), second.title);
+    const QJsonObject stored = storedNote(libraryFolder(), first.id);
+    EXPECT_TRUE(stored.value(u"bodyMarkdown").toString().endsWith(u" alpha"_s));
+    EXPECT_EQ(stored.value(u"title").toString(), first.title + u" amended"_s);
+    EXPECT_EQ(storedNote(libraryFolder(), second.id).value(u"bodyMarkdown").toString(), secondBody);
+}
+
 // Refresh after another program renamed and labelled most notes, more than a
 // few at a time: each row shown reads its note as the file holds it, a
 // search finds the renamed notes by their new titles, and their new label

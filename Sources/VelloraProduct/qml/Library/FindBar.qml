@@ -43,6 +43,12 @@ Rectangle {
         target.deselect()
         target.forceActiveFocus()
     }
+    // Closed as the text changes hands: the keyboard stays where it is.
+    function dismiss() {
+        visible = false
+        field.text = ""
+        status = { text: "", noMatch: false }
+    }
     function find(backwards, from) {
         const whole = controller !== null && controller.windowed
         const text = whole ? controller.plainText() : target.text

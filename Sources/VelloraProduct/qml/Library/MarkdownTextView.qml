@@ -90,7 +90,12 @@ Item {
         secondaryColor: VLColor.textSecondary
         markerColor: VLColor.textTertiary
         codeBackground: VLColor.fillSecondary
-        onNoteOpened: view.toTop()
+        onNoteOpened: {
+            // The view outlives its note: the next one opens without the
+            // last one's search.
+            findBar.dismiss()
+            view.toTop()
+        }
         onWindowMoving: if (!view.moving) view.caretOffset = edit.y + edit.cursorRectangle.y - flick.contentY
         onWindowMoved: {
             if (view.moving) return

@@ -106,10 +106,13 @@ Item {
                         Layout.fillHeight: true
 
                         // While the library's page shows, the Capture page
-                        // stays, hidden: going between the two, as most
-                        // users do, makes and destroys no page. Any other
-                        // page goes (a hidden editor would still take the
-                        // editor's commands).
+                        // or the editor stays, hidden: going between the
+                        // list and either, as most users do, makes and
+                        // destroys no page, and the kept editor is handed
+                        // the next note opened. Hidden, neither takes a key
+                        // (no focus) nor a command (the editor's need a
+                        // note, and the list shows only without one). Any
+                        // other page goes.
                         PartLoader {
                             objectName: "detailPage"
                             anchors.fill: parent
@@ -119,7 +122,7 @@ Item {
                             function follow() {
                                 if (routed !== "page.library")
                                     key = routed
-                                else if (key !== "page.capture")
+                                else if (key !== "page.capture" && key !== "page.editor")
                                     key = ""
                             }
                             onRoutedChanged: follow()
