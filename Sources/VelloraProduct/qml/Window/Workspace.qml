@@ -114,6 +114,7 @@ Item {
                         // note, and the list shows only without one). Any
                         // other page goes.
                         PartLoader {
+                            id: detailPage
                             objectName: "detailPage"
                             anchors.fill: parent
                             visible: !libraryPage.shown
@@ -127,6 +128,23 @@ Item {
                             }
                             onRoutedChanged: follow()
                             Component.onCompleted: follow()
+                            // A hidden item keeps the keyboard it had: a kept
+                            // page hands it back to the window, as a page that
+                            // goes does, so that keys and the menu's commands
+                            // reach what shows.
+                            onVisibleChanged: {
+                                if (visible) return
+                                // Each step gives the keyboard to the focus
+                                // scope around the item that held it.
+                                for (let step = 0; step < 32; ++step) {
+                                    const held = Window.activeFocusItem
+                                    let inside = false
+                                    for (let item = held; item && !inside; item = item.parent)
+                                        inside = item === detailPage
+                                    if (!inside) return
+                                    held.focus = false
+                                }
+                            }
                             // Pages read the model through the window's view.
                             properties: ({window: workspace.window})
                         }
