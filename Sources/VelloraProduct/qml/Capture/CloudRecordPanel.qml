@@ -12,7 +12,7 @@ Item {
 
     property NotesWindowView window: null
     readonly property CloudRecordPanelView view: panelView
-    readonly property var panel: panelView.panel
+    readonly property cloudRecordPanelFace panel: panelView.panel
     readonly property var buttons: panel.buttons
     readonly property bool active: panel.live || panel.busy
 

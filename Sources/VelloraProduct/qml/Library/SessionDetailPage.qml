@@ -13,8 +13,8 @@ Rectangle {
 
     property NotesWindowView window: null
     property alias state: pageState
-    readonly property var banner: pageState.banner
-    readonly property var badge: pageState.badge
+    readonly property sessionBannerFace banner: pageState.banner
+    readonly property sessionBadgeFace badge: pageState.badge
 
     color: VLColor.canvas
 

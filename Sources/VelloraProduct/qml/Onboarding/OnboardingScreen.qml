@@ -369,7 +369,7 @@ Rectangle {
         ColumnLayout {
             objectName: "modelsPage"
             spacing: 12
-            readonly property var card: guideView.card
+            readonly property onboardingCardFace card: guideView.card
             Heading {
                 values: guideView.heading
                 compact: true
@@ -427,7 +427,7 @@ Rectangle {
                     }
                     // The one control of the state.
                     Item {
-                        readonly property var control: card.control
+                        readonly property onboardingButton control: card.control
                         Layout.alignment: Qt.AlignTop
                         implicitWidth: control.kind === "badge" ? installedBadge.implicitWidth
                                      : control.kind === "spinner" ? checkingRow.implicitWidth : cardButton.implicitWidth
