@@ -130,7 +130,7 @@ FocusScope {
                         Layout.fillWidth: true
                         model: sheetState.packRows
                         delegate: ColumnLayout {
-                            required property var modelData
+                            required property creditPackRow modelData
                             spacing: 0
                             Choice {
                                 objectName: "packRow_" + modelData.id
@@ -254,7 +254,7 @@ FocusScope {
                     spacing: 8
                     model: sheetState.balanceRows
                     delegate: RowLayout {
-                        required property var modelData
+                        required property creditBalanceRow modelData
                         VLBodyText {
                             text: modelData.label
                             font: VLFont.body

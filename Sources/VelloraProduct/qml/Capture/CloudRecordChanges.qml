@@ -20,7 +20,7 @@ ColumnLayout {
         model: root.view !== null ? root.view.changes : []
         delegate: RowLayout {
             id: change
-            required property var modelData
+            required property cloudRecordChangeRow modelData
             objectName: "change." + modelData.batchID
             spacing: 12
             ColumnLayout {

@@ -146,7 +146,7 @@ Item {
                 model: root.panel.banners
                 delegate: VLBanner {
                     id: banner
-                    required property var modelData
+                    required property cloudRecordBannerRow modelData
                     objectName: "cloudBanner." + modelData.key
                     tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
                     symbol: modelData.symbol
@@ -202,7 +202,7 @@ Item {
                     Repeater {
                         model: root.panel.menu
                         delegate: MenuItem {
-                            required property var modelData
+                            required property cloudRecordMenuRow modelData
                             objectName: "menu." + modelData.key
                             text: modelData.label
                             enabled: modelData.enabled

@@ -117,7 +117,7 @@ Rectangle {
                 model: pageView.groups
                 delegate: ColumnLayout {
                     id: group
-                    required property var modelData
+                    required property cloudRecordingDayRow modelData
                     objectName: "group." + modelData.id
                     spacing: 2
                     VLSectionHeader {
@@ -129,7 +129,7 @@ Rectangle {
                         model: group.modelData.rows
                         delegate: VLListRow {
                             id: row
-                            required property var modelData
+                            required property cloudRecordingRow modelData
                             objectName: "row." + modelData.id
                             Layout.fillWidth: true
                             symbol: "cloud"

@@ -179,7 +179,7 @@ Rectangle {
                         Layout.fillWidth: true
                         model: pageState.details
                         delegate: VLFormRow {
-                            required property var modelData
+                            required property sessionDetailRow modelData
                             objectName: "detail:" + modelData.title
                             title: modelData.title
                             value: modelData.value
@@ -205,7 +205,7 @@ Rectangle {
                         Layout.fillWidth: true
                         model: pageState.produced
                         delegate: VLFormRow {
-                            required property var modelData
+                            required property sessionProducedRow modelData
                             objectName: "produced:" + modelData.id
                             title: modelData.title
                             detail: modelData.detail
@@ -286,7 +286,7 @@ Rectangle {
                         spacing: 12
                         model: pageState.isTalk ? pageState.blocks : []
                         delegate: VLTranscriptBlock {
-                            required property var modelData
+                            required property transcriptBlockRow modelData
                             speaker: modelData.speaker
                             text: modelData.text
                         }

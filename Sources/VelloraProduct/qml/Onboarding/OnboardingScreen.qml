@@ -260,7 +260,7 @@ Rectangle {
                 Repeater {
                     model: guideView.footer
                     VLButton {
-                        required property var modelData
+                        required property onboardingButton modelData
                         objectName: "onboarding:" + modelData.key
                         text: modelData.title
                         kind: root.buttonKind(modelData.kind)
@@ -491,7 +491,7 @@ Rectangle {
                     spacing: 8
                     model: card.rows
                     delegate: Requirement {
-                        required property var modelData
+                        required property requirementRow modelData
                         values: modelData
                     }
                 }
@@ -538,7 +538,7 @@ Rectangle {
                     spacing: 8
                     model: guideView.summary
                     delegate: ColumnLayout {
-                        required property var modelData
+                        required property onboardingSummaryRow modelData
                         required property int index
                         spacing: 8
                         Rectangle {

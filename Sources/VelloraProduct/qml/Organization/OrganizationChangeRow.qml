@@ -38,7 +38,7 @@ RowLayout {
             model: row.modelData.notes
             delegate: VLLinkButton {
                 id: link
-                required property var modelData
+                required property changedNoteRow modelData
                 required property int index
                 objectName: "noteLink:" + index
                 text: modelData.label

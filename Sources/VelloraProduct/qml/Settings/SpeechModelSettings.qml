@@ -31,7 +31,7 @@ ColumnLayout {
             model: paneView.rows
             delegate: VLFormRow {
                 id: modelRow
-                required property var modelData
+                required property speechModelRow modelData
                 objectName: "modelRow:" + modelData.id
                 title: modelData.title
                 detail: modelData.detail
@@ -42,7 +42,7 @@ ColumnLayout {
                         model: modelData.controls
                         Item {
                             id: control
-                            required property var modelData
+                            required property speechModelControlRow modelData
                             readonly property string key: modelData.key
                             anchors.verticalCenter: controlItems.verticalCenter
                             readonly property bool badged: key === "selected" || key === "helperMissing"

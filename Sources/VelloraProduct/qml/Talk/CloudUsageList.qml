@@ -76,7 +76,7 @@ ColumnLayout {
             Layout.fillWidth: true
             model: usage.monthRows
             delegate: VLFormRow {
-                required property var modelData
+                required property cloudUsageMonthRow modelData
                 objectName: "month:" + modelData.title
                 title: modelData.title
                 value: modelData.value
@@ -94,7 +94,7 @@ ColumnLayout {
             Layout.fillWidth: true
             model: usage.rows
             delegate: VLFormRow {
-                required property var modelData
+                required property cloudUsageRow modelData
                 objectName: "usageRow:" + modelData.id
                 title: modelData.title
                 detail: modelData.detail

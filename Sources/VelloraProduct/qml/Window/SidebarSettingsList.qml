@@ -33,7 +33,7 @@ ColumnLayout {
         spacing: 2
         model: list.window !== null ? list.window.sidebar.settingsRows : []
         delegate: VLSidebarRow {
-            required property var modelData
+            required property settingsRow modelData
             objectName: "pane:" + modelData.key
             title: modelData.title
             symbol: modelData.symbol

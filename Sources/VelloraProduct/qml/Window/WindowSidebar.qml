@@ -60,7 +60,7 @@ Rectangle {
                         spacing: 2
                         model: sidebar.window !== null ? sidebar.window.destinations : []
                         delegate: VLSidebarRow {
-                            required property var modelData
+                            required property destinationRow modelData
                             objectName: "destination:" + modelData.section
                             title: modelData.title
                             symbol: modelData.symbol
@@ -80,7 +80,7 @@ Rectangle {
                         model: sidebar.window !== null ? sidebar.window.sidebar.labelRows : []
                         delegate: VLSidebarRow {
                             id: labelRow
-                            required property var modelData
+                            required property labelRow modelData
                             objectName: "label:" + modelData.name
                             title: modelData.name
                             symbol: "number"
@@ -121,7 +121,7 @@ Rectangle {
                         spacing: 2
                         model: sidebar.window !== null ? sidebar.window.sidebar.recentRows : []
                         delegate: VLSidebarRow {
-                            required property var modelData
+                            required property recentRow modelData
                             objectName: "recent:" + modelData.id
                             title: modelData.title
                             selected: sidebar.selection.recent === modelData.id
