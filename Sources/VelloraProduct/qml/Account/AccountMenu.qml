@@ -135,15 +135,10 @@ FocusScope {
             }
         }
 
-        // The entries sit in positioners, not in the layout: they are made
-        // again with each change of the account, and a layout keeps a
-        // destroyed child until it is next polished.
-        Column {
+        VLRows {
             Layout.fillWidth: true
-            Repeater {
-                model: menu.entries.filter(entry => entry.key !== "signOut")
-                delegate: entryRow
-            }
+            model: menu.entries.filter(entry => entry.key !== "signOut")
+            delegate: entryRow
         }
 
         Item {
@@ -160,12 +155,10 @@ FocusScope {
             }
         }
 
-        Column {
+        VLRows {
             Layout.fillWidth: true
-            Repeater {
-                model: menu.entries.filter(entry => entry.key === "signOut")
-                delegate: entryRow
-            }
+            model: menu.entries.filter(entry => entry.key === "signOut")
+            delegate: entryRow
         }
 
         // Why Sign Out did not go on, under the entry the user chose.
@@ -190,9 +183,6 @@ FocusScope {
             id: entry
             required property var modelData
             objectName: "accountItem:" + modelData.key
-            // A positioner skips a child with no width: an entry takes its
-            // own width until its column has one from the layout.
-            width: parent && parent.width > 0 ? parent.width : implicitWidth
             implicitHeight: 30
             hoverEnabled: true
             focusPolicy: Qt.NoFocus

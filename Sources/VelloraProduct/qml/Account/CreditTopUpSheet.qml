@@ -126,40 +126,32 @@ FocusScope {
                     anchors.right: parent.right
                     spacing: 0
 
-                    Column {
-                        id: packRows
-                        visible: packRepeater.count > 0
+                    VLRows {
                         Layout.fillWidth: true
-                        Repeater {
-                            id: packRepeater
-                            model: sheetState.packRows
-                            ColumnLayout {
-                                required property var modelData
-                                // A positioner skips a child with no width: a row takes its own
-                                // width until the column has one from the layout.
-                                width: packRows.width > 0 ? packRows.width : implicitWidth
-                                spacing: 0
-                                Choice {
-                                    objectName: "packRow_" + modelData.id
-                                    Layout.fillWidth: true
-                                    enabled: !purchase.hasPurchase
-                                    chosen: modelData.selected
-                                    title: modelData.title
-                                    price: modelData.price
-                                    // Named in its attached properties, made with the row: a
-                                    // row's own text set as it is taken down would make them
-                                    // again on its way out.
-                                    Accessible.name: modelData.title + ", " + modelData.heardPrice
-                                    onClicked: sheetState.selected = modelData.id
-                                    leftPadding: 16
-                                    rightPadding: 16
-                                }
-                                Rectangle {
-                                    Layout.fillWidth: true
-                                    Layout.leftMargin: 16
-                                    implicitHeight: 1
-                                    color: VLColor.separator
-                                }
+                        model: sheetState.packRows
+                        delegate: ColumnLayout {
+                            required property creditPackRow modelData
+                            spacing: 0
+                            Choice {
+                                objectName: "packRow_" + modelData.id
+                                Layout.fillWidth: true
+                                enabled: !purchase.hasPurchase
+                                chosen: modelData.selected
+                                title: modelData.title
+                                price: modelData.price
+                                // Named in its attached properties, made with the row: a
+                                // row's own text set as it is taken down would make them
+                                // again on its way out.
+                                Accessible.name: modelData.title + ", " + modelData.heardPrice
+                                onClicked: sheetState.selected = modelData.id
+                                leftPadding: 16
+                                rightPadding: 16
+                            }
+                            Rectangle {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 16
+                                implicitHeight: 1
+                                color: VLColor.separator
                             }
                         }
                     }
@@ -257,29 +249,23 @@ FocusScope {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Column {
-                    id: balanceRows
-                    visible: balanceRepeater.count > 0
+                VLRows {
                     Layout.fillWidth: true
                     spacing: 8
-                    Repeater {
-                        id: balanceRepeater
-                        model: sheetState.balanceRows
-                        RowLayout {
-                            required property var modelData
-                            width: balanceRows.width > 0 ? balanceRows.width : implicitWidth
-                            VLBodyText {
-                                text: modelData.label
-                                font: VLFont.body
-                                color: VLColor.textSecondary
-                            }
-                            Item { Layout.fillWidth: true }
-                            VLBodyText {
-                                objectName: "balance_" + modelData.label
-                                text: modelData.value
-                                font: VLFont.body
-                                color: VLColor.text
-                            }
+                    model: sheetState.balanceRows
+                    delegate: RowLayout {
+                        required property creditBalanceRow modelData
+                        VLBodyText {
+                            text: modelData.label
+                            font: VLFont.body
+                            color: VLColor.textSecondary
+                        }
+                        Item { Layout.fillWidth: true }
+                        VLBodyText {
+                            objectName: "balance_" + modelData.label
+                            text: modelData.value
+                            font: VLFont.body
+                            color: VLColor.text
                         }
                     }
                 }

@@ -216,7 +216,7 @@ Rectangle {
                         model: pageView.notices
                         delegate: VLBanner {
                             id: notice
-                            required property var modelData
+                            required property captureNoticeRow modelData
                             objectName: "notice." + modelData.key
                             width: parent.width
                             tone: modelData.tone === "warning" ? VLTone.Warning : modelData.tone === "success" ? VLTone.Success : VLTone.Neutral

@@ -14,55 +14,44 @@ ColumnLayout {
     objectName: "cloudRecordChanges"
     spacing: 8
 
-    // A positioner, not the layout: the rows are made again with each
-    // change of the list, and a layout keeps a destroyed child until it is
-    // next polished.
-    Column {
-        id: changeRows
-        visible: changeRepeater.count > 0
+    VLRows {
         Layout.fillWidth: true
         spacing: 8
-        Repeater {
-            id: changeRepeater
-            model: root.view !== null ? root.view.changes : []
-            delegate: RowLayout {
-                id: change
-                required property var modelData
-                objectName: "change." + modelData.batchID
-                // A positioner skips a child with no width: a row takes its own
-                // width until the column has one from the layout.
-                width: changeRows.width > 0 ? changeRows.width : implicitWidth
-                spacing: 12
-                ColumnLayout {
+        model: root.view !== null ? root.view.changes : []
+        delegate: RowLayout {
+            id: change
+            required property cloudRecordChangeRow modelData
+            objectName: "change." + modelData.batchID
+            spacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                VLBodyText {
+                    objectName: "changeTitle"
                     Layout.fillWidth: true
-                    spacing: 2
-                    VLBodyText {
-                        objectName: "changeTitle"
-                        Layout.fillWidth: true
-                        text: change.modelData.title
-                        font: VLFont.body
-                        color: VLColor.text
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    VLCaptionText {
-                        objectName: "changeDetail"
-                        Layout.fillWidth: true
-                        text: change.modelData.detail
-                        font: VLFont.callout
-                        color: VLColor.textSecondary
-                        wrapMode: Text.Wrap
-                    }
+                    text: change.modelData.title
+                    font: VLFont.body
+                    color: VLColor.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
-                VLButton {
-                    objectName: "undo." + change.modelData.batchID
-                    visible: change.modelData.canUndo
-                    enabled: root.view.undoEnabled
-                    text: "Undo"
-                    kind: VLButtonKind.Secondary
-                    size: VLButtonSize.Small
-                    onClicked: root.view.undo(change.modelData.batchID)
+                VLCaptionText {
+                    objectName: "changeDetail"
+                    Layout.fillWidth: true
+                    text: change.modelData.detail
+                    font: VLFont.callout
+                    color: VLColor.textSecondary
+                    wrapMode: Text.Wrap
                 }
+            }
+            VLButton {
+                objectName: "undo." + change.modelData.batchID
+                visible: change.modelData.canUndo
+                enabled: root.view.undoEnabled
+                text: "Undo"
+                kind: VLButtonKind.Secondary
+                size: VLButtonSize.Small
+                onClicked: root.view.undo(change.modelData.batchID)
             }
         }
     }

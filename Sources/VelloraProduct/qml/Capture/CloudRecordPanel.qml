@@ -12,7 +12,7 @@ Item {
 
     property NotesWindowView window: null
     readonly property CloudRecordPanelView view: panelView
-    readonly property var panel: panelView.panel
+    readonly property cloudRecordPanelFace panel: panelView.panel
     readonly property var buttons: panel.buttons
     readonly property bool active: panel.live || panel.busy
 
@@ -140,34 +140,23 @@ Item {
                 visible: root.panel.showsSteps
                 steps: root.panel.steps
             }
-            // A positioner, not the layout: the banners come and go with
-            // the recording, and a layout keeps a destroyed child until it
-            // is next polished, which a window resized in between reads.
-            Column {
-                id: cloudBanners
-                visible: cloudBannerRepeater.count > 0
+            VLRows {
                 Layout.fillWidth: true
                 spacing: 8
-                Repeater {
-                    id: cloudBannerRepeater
-                    model: root.panel.banners
-                    delegate: VLBanner {
-                        id: banner
-                        required property var modelData
-                        objectName: "cloudBanner." + modelData.key
-                        // A positioner skips a child with no width: a row takes its own
-                        // width until the column has one from the layout.
-                        width: cloudBanners.width > 0 ? cloudBanners.width : implicitWidth
-                        tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
-                        symbol: modelData.symbol
-                        message: modelData.message
-                        VLButton {
-                            objectName: "cloudBannerAction." + banner.modelData.key
-                            visible: banner.modelData.action !== ""
-                            text: banner.modelData.action
-                            size: VLButtonSize.Small
-                            onClicked: panelView.bannerAction(banner.modelData.key)
-                        }
+                model: root.panel.banners
+                delegate: VLBanner {
+                    id: banner
+                    required property cloudRecordBannerRow modelData
+                    objectName: "cloudBanner." + modelData.key
+                    tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
+                    symbol: modelData.symbol
+                    message: modelData.message
+                    VLButton {
+                        objectName: "cloudBannerAction." + banner.modelData.key
+                        visible: banner.modelData.action !== ""
+                        text: banner.modelData.action
+                        size: VLButtonSize.Small
+                        onClicked: panelView.bannerAction(banner.modelData.key)
                     }
                 }
             }
@@ -213,7 +202,7 @@ Item {
                     Repeater {
                         model: root.panel.menu
                         delegate: MenuItem {
-                            required property var modelData
+                            required property cloudRecordMenuRow modelData
                             objectName: "menu." + modelData.key
                             text: modelData.label
                             enabled: modelData.enabled

@@ -93,65 +93,50 @@ Rectangle {
                     onClicked: pageView.tryAgain()
                 }
             }
-            // Positioners, not layouts, hold the problems and the groups:
-            // they are made again with each change of the list, and a layout
-            // keeps a destroyed child until it is next polished.
-            Column {
-                id: problems
-                visible: problemRepeater.count > 0
+            VLRows {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(760, scroll.availableWidth - 32)
                 spacing: 8
-                Repeater {
-                    id: problemRepeater
-                    model: pageView.problems
-                    delegate: VLBanner {
-                        required property string modelData
-                        required property int index
-                        objectName: "cloudProblem." + index
-                        // A positioner skips a child with no width: a row takes its own
-                        // width until the column has one from the layout.
-                        width: problems.width > 0 ? problems.width : implicitWidth
-                        tone: VLTone.Warning
-                        symbol: "exclamationmark.triangle"
-                        message: modelData
-                    }
+                model: pageView.problems
+                delegate: VLBanner {
+                    required property string modelData
+                    required property int index
+                    objectName: "cloudProblem." + index
+                    tone: VLTone.Warning
+                    symbol: "exclamationmark.triangle"
+                    message: modelData
                 }
             }
-            Column {
-                id: sessionList
+            VLRows {
                 objectName: "cloudSessionList"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 enabled: pageView.listEnabled
                 spacing: 4
-                Repeater {
-                    model: pageView.groups
-                    delegate: ColumnLayout {
-                        id: group
-                        required property var modelData
-                        objectName: "group." + modelData.id
-                        width: sessionList.width > 0 ? sessionList.width : implicitWidth
-                        spacing: 2
-                        VLSectionHeader {
+                model: pageView.groups
+                delegate: ColumnLayout {
+                    id: group
+                    required property cloudRecordingDayRow modelData
+                    objectName: "group." + modelData.id
+                    spacing: 2
+                    VLSectionHeader {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        title: group.modelData.title
+                    }
+                    Repeater {
+                        model: group.modelData.rows
+                        delegate: VLListRow {
+                            id: row
+                            required property cloudRecordingRow modelData
+                            objectName: "row." + modelData.id
                             Layout.fillWidth: true
-                            Layout.topMargin: 8
-                            title: group.modelData.title
-                        }
-                        Repeater {
-                            model: group.modelData.rows
-                            delegate: VLListRow {
-                                id: row
-                                required property var modelData
-                                objectName: "row." + modelData.id
-                                Layout.fillWidth: true
-                                symbol: "cloud"
-                                title: modelData.title
-                                subtitle: [modelData.time, modelData.status, modelData.ending]
-                                              .filter(part => part !== "").join(" · ")
-                                onClicked: pageView.open(modelData.id)
-                            }
+                            symbol: "cloud"
+                            title: modelData.title
+                            subtitle: [modelData.time, modelData.status, modelData.ending]
+                                          .filter(part => part !== "").join(" · ")
+                            onClicked: pageView.open(modelData.id)
                         }
                     }
                 }

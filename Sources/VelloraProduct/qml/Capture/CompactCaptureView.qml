@@ -14,7 +14,7 @@ Item {
     // Set by the window when it loads the view.
     property NotesWindowView window: null
     readonly property CapturePageView page: pageView
-    readonly property var state: pageView.compact
+    readonly property compactCaptureFace state: pageView.compact
 
     objectName: "compactCaptureView"
     Accessible.role: Accessible.Grouping

@@ -11,7 +11,7 @@ Item {
 
     // Given as the panel is made.
     required property CapturePageView page
-    readonly property var panel: page.panel
+    readonly property captureRecordPanelFace panel: page.panel
     readonly property var buttons: panel.buttons
     readonly property bool active: panel.live || panel.busy
 

@@ -13,8 +13,8 @@ Rectangle {
 
     property NotesWindowView window: null
     property alias state: pageState
-    readonly property var banner: pageState.banner
-    readonly property var empty: pageState.empty
+    readonly property libraryBannerFace banner: pageState.banner
+    readonly property libraryEmptyFace empty: pageState.empty
 
     color: VLColor.canvas
 

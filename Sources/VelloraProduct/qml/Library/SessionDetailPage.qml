@@ -13,8 +13,8 @@ Rectangle {
 
     property NotesWindowView window: null
     property alias state: pageState
-    readonly property var banner: pageState.banner
-    readonly property var badge: pageState.badge
+    readonly property sessionBannerFace banner: pageState.banner
+    readonly property sessionBadgeFace badge: pageState.badge
 
     color: VLColor.canvas
 
@@ -175,24 +175,14 @@ Rectangle {
                     objectName: "sessionDetails"
                     Layout.fillWidth: true
                     title: "Details"
-                    // Each list's rows sit in a positioner, not in the section's
-                    // layout: they are made again with each change of the
-                    // session, and a layout keeps a destroyed child until it is
-                    // next polished.
-                    Column {
-                        id: detailRows
+                    VLRows {
                         Layout.fillWidth: true
-                        Repeater {
-                            model: pageState.details
-                            VLFormRow {
-                                required property var modelData
-                                objectName: "detail:" + modelData.title
-                                // A positioner skips a child with no width: a row takes its own
-                                // width until the column has one from the layout.
-                                width: detailRows.width > 0 ? detailRows.width : implicitWidth
-                                title: modelData.title
-                                value: modelData.value
-                            }
+                        model: pageState.details
+                        delegate: VLFormRow {
+                            required property sessionDetailRow modelData
+                            objectName: "detail:" + modelData.title
+                            title: modelData.title
+                            value: modelData.value
                         }
                     }
                 }
@@ -211,25 +201,19 @@ Rectangle {
                         font: VLFont.body
                         color: VLColor.textSecondary
                     }
-                    Column {
-                        id: producedRows
-                        visible: producedRepeater.count > 0
+                    VLRows {
                         Layout.fillWidth: true
-                        Repeater {
-                            id: producedRepeater
-                            model: pageState.produced
-                            VLFormRow {
-                                required property var modelData
-                                objectName: "produced:" + modelData.id
-                                width: producedRows.width > 0 ? producedRows.width : implicitWidth
-                                title: modelData.title
-                                detail: modelData.detail
-                                VLButton {
-                                    objectName: "openNote:" + modelData.id
-                                    text: "Open Note"
-                                    size: VLButtonSize.Small
-                                    onClicked: pageState.openNote(modelData.id)
-                                }
+                        model: pageState.produced
+                        delegate: VLFormRow {
+                            required property sessionProducedRow modelData
+                            objectName: "produced:" + modelData.id
+                            title: modelData.title
+                            detail: modelData.detail
+                            VLButton {
+                                objectName: "openNote:" + modelData.id
+                                text: "Open Note"
+                                size: VLButtonSize.Small
+                                onClicked: pageState.openNote(modelData.id)
                             }
                         }
                     }
@@ -243,21 +227,15 @@ Rectangle {
                     footer: pageState.activityFooter
                     // The change rows: Undo and Source act on this page.
                     // Each row keeps 12 around it, as the section's margins did.
-                    Column {
-                        id: activityRows
-                        visible: activityRepeater.count > 0
+                    VLRows {
                         Layout.fillWidth: true
                         Layout.margins: 12
                         spacing: 24
-                        Repeater {
-                            id: activityRepeater
-                            model: pageState.changeRows
-                            delegate: OrganizationChangeRow {
-                                width: activityRows.width > 0 ? activityRows.width : implicitWidth
-                                onOpenNote: function(noteID) { pageState.openNote(noteID) }
-                                onShowSource: pageState.showSource(modelData.sequence)
-                                onUndo: pageState.undoChange(modelData.sequence)
-                            }
+                        model: pageState.changeRows
+                        delegate: OrganizationChangeRow {
+                            onOpenNote: function(noteID) { pageState.openNote(noteID) }
+                            onShowSource: pageState.showSource(modelData.sequence)
+                            onUndo: pageState.undoChange(modelData.sequence)
                         }
                     }
                     VLLinkButton {
@@ -303,20 +281,14 @@ Rectangle {
                         font: VLFont.reading
                         color: VLColor.text
                     }
-                    Column {
-                        id: transcriptBlocks
-                        visible: blockRepeater.count > 0
+                    VLRows {
                         Layout.fillWidth: true
                         spacing: 12
-                        Repeater {
-                            id: blockRepeater
-                            model: pageState.isTalk ? pageState.blocks : []
-                            VLTranscriptBlock {
-                                required property var modelData
-                                width: transcriptBlocks.width > 0 ? transcriptBlocks.width : implicitWidth
-                                speaker: modelData.speaker
-                                text: modelData.text
-                            }
+                        model: pageState.isTalk ? pageState.blocks : []
+                        delegate: VLTranscriptBlock {
+                            required property transcriptBlockRow modelData
+                            speaker: modelData.speaker
+                            text: modelData.text
                         }
                     }
                     VLLinkButton {

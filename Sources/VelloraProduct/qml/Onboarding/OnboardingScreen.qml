@@ -260,7 +260,7 @@ Rectangle {
                 Repeater {
                     model: guideView.footer
                     VLButton {
-                        required property var modelData
+                        required property onboardingButton modelData
                         objectName: "onboarding:" + modelData.key
                         text: modelData.title
                         kind: root.buttonKind(modelData.kind)
@@ -369,7 +369,7 @@ Rectangle {
         ColumnLayout {
             objectName: "modelsPage"
             spacing: 12
-            readonly property var card: guideView.card
+            readonly property onboardingCardFace card: guideView.card
             Heading {
                 values: guideView.heading
                 compact: true
@@ -427,7 +427,7 @@ Rectangle {
                     }
                     // The one control of the state.
                     Item {
-                        readonly property var control: card.control
+                        readonly property onboardingButton control: card.control
                         Layout.alignment: Qt.AlignTop
                         implicitWidth: control.kind === "badge" ? installedBadge.implicitWidth
                                      : control.kind === "spinner" ? checkingRow.implicitWidth : cardButton.implicitWidth
@@ -485,25 +485,14 @@ Rectangle {
                         color: VLColor.textSecondary
                     }
                 }
-                // Positioners, not the card's layout, hold rows that are made
-                // again with each change of the check: a layout keeps a
-                // destroyed child until it is next polished.
-                Column {
-                    id: requirementRows
-                    visible: requirementRepeater.count > 0
+                VLRows {
                     Layout.fillWidth: true
                     Layout.leftMargin: 42
                     spacing: 8
-                    Repeater {
-                        id: requirementRepeater
-                        model: card.rows
-                        Requirement {
-                            required property var modelData
-                            // A positioner skips a child with no width: a row
-                            // takes its own width until the column has one.
-                            width: requirementRows.width > 0 ? requirementRows.width : implicitWidth
-                            values: modelData
-                        }
+                    model: card.rows
+                    delegate: Requirement {
+                        required property requirementRow modelData
+                        values: modelData
                     }
                 }
             }
@@ -544,59 +533,53 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 460
                 padding: 12
-                Column {
-                    id: summaryRows
-                    visible: summaryRepeater.count > 0
+                VLRows {
                     Layout.fillWidth: true
                     spacing: 8
-                    Repeater {
-                        id: summaryRepeater
-                        model: guideView.summary
-                        ColumnLayout {
-                            required property var modelData
-                            required property int index
-                            width: summaryRows.width > 0 ? summaryRows.width : implicitWidth
+                    model: guideView.summary
+                    delegate: ColumnLayout {
+                        required property onboardingSummaryRow modelData
+                        required property int index
+                        spacing: 8
+                        Rectangle {
+                            visible: index > 0
+                            Layout.fillWidth: true
+                            implicitHeight: 1
+                            color: VLColor.separator
+                        }
+                        RowLayout {
+                            objectName: "summary:" + modelData.title
+                            Layout.fillWidth: true
                             spacing: 8
-                            Rectangle {
-                                visible: index > 0
-                                Layout.fillWidth: true
-                                implicitHeight: 1
-                                color: VLColor.separator
+                            Accessible.name: modelData.title + ": " + modelData.text
+                            Text {
+                                textFormat: Text.PlainText
+                                text: modelData.title
+                                font: VLFont.body
+                                color: VLColor.text
                             }
-                            RowLayout {
-                                objectName: "summary:" + modelData.title
+                            Item {
                                 Layout.fillWidth: true
-                                spacing: 8
-                                Accessible.name: modelData.title + ": " + modelData.text
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: modelData.title
-                                    font: VLFont.body
-                                    color: VLColor.text
-                                }
-                                Item {
-                                    Layout.fillWidth: true
-                                    Layout.minimumWidth: 8
-                                }
-                                VLBadge {
-                                    visible: modelData.kind === "finished" || modelData.kind === "attention"
-                                    text: modelData.text
-                                    symbol: modelData.kind === "finished" ? "checkmark" : "exclamationmark"
-                                    tone: modelData.kind === "finished" ? VLTone.Success : VLTone.Warning
-                                }
-                                VLSpinner {
-                                    visible: modelData.kind === "working"
-                                    running: visible
-                                    implicitWidth: 16
-                                    implicitHeight: 16
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    visible: modelData.kind === "info" || modelData.kind === "working"
-                                    text: modelData.text
-                                    font: VLFont.callout
-                                    color: VLColor.textSecondary
-                                }
+                                Layout.minimumWidth: 8
+                            }
+                            VLBadge {
+                                visible: modelData.kind === "finished" || modelData.kind === "attention"
+                                text: modelData.text
+                                symbol: modelData.kind === "finished" ? "checkmark" : "exclamationmark"
+                                tone: modelData.kind === "finished" ? VLTone.Success : VLTone.Warning
+                            }
+                            VLSpinner {
+                                visible: modelData.kind === "working"
+                                running: visible
+                                implicitWidth: 16
+                                implicitHeight: 16
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                visible: modelData.kind === "info" || modelData.kind === "working"
+                                text: modelData.text
+                                font: VLFont.callout
+                                color: VLColor.textSecondary
                             }
                         }
                     }

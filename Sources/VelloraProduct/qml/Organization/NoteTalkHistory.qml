@@ -80,26 +80,15 @@ Item {
                 width: scroll.availableWidth - 16
                 spacing: 12
                 Item { Layout.preferredHeight: 0 }
-                // A positioner, not the layout: the rows are made again with
-                // each change of the history, and a layout keeps a destroyed
-                // child until it is next polished.
-                Column {
-                    id: changeRows
-                    visible: changeRepeater.count > 0
+                VLRows {
                     Layout.fillWidth: true
                     spacing: 12
-                    Repeater {
-                        id: changeRepeater
-                        model: historyModel.rows
-                        delegate: OrganizationChangeRow {
-                            // A positioner skips a child with no width: a row takes its own
-                            // width until the column has one from the layout.
-                            width: changeRows.width > 0 ? changeRows.width : implicitWidth
-                            onOpenNote: function(noteID) { historyModel.openNote(noteID) }
-                            onOpenSession: function(sessionID) { historyModel.openSession(sessionID) }
-                            onShowSource: historyModel.showSource(modelData.sequence)
-                            onUndo: historyModel.undo(modelData.sequence)
-                        }
+                    model: historyModel.rows
+                    delegate: OrganizationChangeRow {
+                        onOpenNote: function(noteID) { historyModel.openNote(noteID) }
+                        onOpenSession: function(sessionID) { historyModel.openSession(sessionID) }
+                        onShowSource: historyModel.showSource(modelData.sequence)
+                        onUndo: historyModel.undo(modelData.sequence)
                     }
                 }
                 VLLinkButton {

@@ -31,32 +31,22 @@ RowLayout {
             font: VLFont.body
             color: VLColor.text
         }
-        // A positioner, not the layout: the links are made again with each
-        // change of the batch, and a layout keeps a destroyed child until it
-        // is next polished.
-        Column {
-            id: noteLinks
-            visible: noteLinkRepeater.count > 0
+        VLRows {
             Layout.fillWidth: true
             spacing: 2
-            Repeater {
-                id: noteLinkRepeater
-                model: row.modelData.notes
-                delegate: VLLinkButton {
-                    id: link
-                    required property var modelData
-                    required property int index
-                    objectName: "noteLink:" + index
-                    // A positioner skips a child with no width: a row takes its own
-                    // width until the column has one from the layout.
-                    width: noteLinks.width > 0 ? Math.min(implicitWidth, noteLinks.width) : implicitWidth
-                    text: modelData.label
-                    onClicked: row.openNote(modelData.noteID)
-                    VLToolTip {
-                        objectName: "noteLinkHelp"
-                        visible: link.hovered
-                        text: "Open this note"
-                    }
+            fillsWidth: false
+            model: row.modelData.notes
+            delegate: VLLinkButton {
+                id: link
+                required property changedNoteRow modelData
+                required property int index
+                objectName: "noteLink:" + index
+                text: modelData.label
+                onClicked: row.openNote(modelData.noteID)
+                VLToolTip {
+                    objectName: "noteLinkHelp"
+                    visible: link.hovered
+                    text: "Open this note"
                 }
             }
         }

@@ -386,7 +386,7 @@ Rectangle {
         ColumnLayout {
             objectName: "cloudAccountPane"
             spacing: 20
-            readonly property var account: pageView.account
+            readonly property settingsAccountFace account: pageView.account
             VLFormSection {
                 Layout.fillWidth: true
                 title: "Account"

@@ -26,71 +26,63 @@ ColumnLayout {
         title: "Speech"
         footer: paneView.footer
 
-        Column {
-            id: modelRows
-            visible: modelRepeater.count > 0
+        VLRows {
             Layout.fillWidth: true
-            Repeater {
-                id: modelRepeater
-                model: paneView.rows
-                VLFormRow {
-                    id: modelRow
-                    required property var modelData
-                    objectName: "modelRow:" + modelData.id
-                    // A positioner skips a child with no width: a row takes its own
-                    // width until the column has one from the layout.
-                    width: modelRows.width > 0 ? modelRows.width : implicitWidth
-                    title: modelData.title
-                    detail: modelData.detail
-                    Row {
-                        id: controlItems
-                        spacing: 8
-                        Repeater {
-                            model: modelData.controls
-                            Item {
-                                id: control
-                                required property var modelData
-                                readonly property string key: modelData.key
-                                anchors.verticalCenter: controlItems.verticalCenter
-                                readonly property bool badged: key === "selected" || key === "helperMissing"
-                                implicitWidth: key === "indicator" ? indicator.implicitWidth
-                                             : badged ? badge.implicitWidth : button.implicitWidth
-                                implicitHeight: Math.max(indicator.visible ? indicator.implicitHeight : 0,
-                                                         badge.visible ? badge.implicitHeight : 0,
-                                                         button.visible ? button.implicitHeight : 0)
-                                VLSpinner {
-                                    id: indicator
-                                    visible: control.key === "indicator"
-                                    running: visible
-                                    implicitWidth: 18
-                                    implicitHeight: 18
-                                    Accessible.name: control.modelData.accessibleName
-                                }
-                                VLBadge {
-                                    id: badge
-                                    objectName: "modelBadge:" + modelRow.modelData.id
-                                    visible: control.badged
-                                    text: control.modelData.title
-                                    symbol: control.key === "selected" ? "checkmark" : "exclamationmark.triangle"
-                                    tone: control.key === "selected" ? VLTone.Success : VLTone.Warning
-                                    Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
-                                                                                              : text
-                                    // The label it shows is heard too where the name says more.
-                                    Accessible.description: control.modelData.accessibleName !== "" ? text : ""
-                                }
-                                VLButton {
-                                    id: button
-                                    objectName: "model:" + modelRow.modelData.id + ":" + control.key
-                                    visible: control.key !== "indicator" && !control.badged
-                                    text: control.modelData.title
-                                    size: VLButtonSize.Small
-                                    enabled: control.modelData.enabled
-                                    Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
-                                                                                              : text
-                                    // The label it shows is heard too where the name says more.
-                                    Accessible.description: control.modelData.accessibleName !== "" ? text : ""
-                                    onClicked: paneView.act(modelRow.modelData.id, control.key)
-                                }
+            model: paneView.rows
+            delegate: VLFormRow {
+                id: modelRow
+                required property speechModelRow modelData
+                objectName: "modelRow:" + modelData.id
+                title: modelData.title
+                detail: modelData.detail
+                Row {
+                    id: controlItems
+                    spacing: 8
+                    Repeater {
+                        model: modelData.controls
+                        Item {
+                            id: control
+                            required property speechModelControlRow modelData
+                            readonly property string key: modelData.key
+                            anchors.verticalCenter: controlItems.verticalCenter
+                            readonly property bool badged: key === "selected" || key === "helperMissing"
+                            implicitWidth: key === "indicator" ? indicator.implicitWidth
+                                         : badged ? badge.implicitWidth : button.implicitWidth
+                            implicitHeight: Math.max(indicator.visible ? indicator.implicitHeight : 0,
+                                                     badge.visible ? badge.implicitHeight : 0,
+                                                     button.visible ? button.implicitHeight : 0)
+                            VLSpinner {
+                                id: indicator
+                                visible: control.key === "indicator"
+                                running: visible
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                Accessible.name: control.modelData.accessibleName
+                            }
+                            VLBadge {
+                                id: badge
+                                objectName: "modelBadge:" + modelRow.modelData.id
+                                visible: control.badged
+                                text: control.modelData.title
+                                symbol: control.key === "selected" ? "checkmark" : "exclamationmark.triangle"
+                                tone: control.key === "selected" ? VLTone.Success : VLTone.Warning
+                                Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
+                                                                                          : text
+                                // The label it shows is heard too where the name says more.
+                                Accessible.description: control.modelData.accessibleName !== "" ? text : ""
+                            }
+                            VLButton {
+                                id: button
+                                objectName: "model:" + modelRow.modelData.id + ":" + control.key
+                                visible: control.key !== "indicator" && !control.badged
+                                text: control.modelData.title
+                                size: VLButtonSize.Small
+                                enabled: control.modelData.enabled
+                                Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
+                                                                                          : text
+                                // The label it shows is heard too where the name says more.
+                                Accessible.description: control.modelData.accessibleName !== "" ? text : ""
+                                onClicked: paneView.act(modelRow.modelData.id, control.key)
                             }
                         }
                     }

@@ -72,22 +72,14 @@ ColumnLayout {
             color: VLColor.textSecondary
             wrapMode: Text.Wrap
         }
-        Column {
-            id: monthRowColumn
-            visible: monthRepeater.count > 0
+        VLRows {
             Layout.fillWidth: true
-            Repeater {
-                id: monthRepeater
-                model: usage.monthRows
-                delegate: VLFormRow {
-                    required property var modelData
-                    objectName: "month:" + modelData.title
-                    // A positioner skips a child with no width: a row takes its own
-                    // width until the column has one from the layout.
-                    width: monthRowColumn.width > 0 ? monthRowColumn.width : implicitWidth
-                    title: modelData.title
-                    value: modelData.value
-                }
+            model: usage.monthRows
+            delegate: VLFormRow {
+                required property cloudUsageMonthRow modelData
+                objectName: "month:" + modelData.title
+                title: modelData.title
+                value: modelData.value
             }
         }
     }
@@ -98,25 +90,19 @@ ColumnLayout {
         title: "Recent sessions"
         Component.onCompleted: usage.appear()
         Component.onDestruction: usage.disappear()
-        Column {
-            id: usageRowColumn
-            visible: usageRepeater.count > 0
+        VLRows {
             Layout.fillWidth: true
-            Repeater {
-                id: usageRepeater
-                model: usage.rows
-                delegate: VLFormRow {
-                    required property var modelData
-                    objectName: "usageRow:" + modelData.id
-                    width: usageRowColumn.width > 0 ? usageRowColumn.width : implicitWidth
-                    title: modelData.title
-                    detail: modelData.detail
-                    VLCaptionText {
-                        objectName: "usageValue"
-                        text: modelData.value
-                        font: VLFont.callout
-                        color: VLColor.textSecondary
-                    }
+            model: usage.rows
+            delegate: VLFormRow {
+                required property cloudUsageRow modelData
+                objectName: "usageRow:" + modelData.id
+                title: modelData.title
+                detail: modelData.detail
+                VLCaptionText {
+                    objectName: "usageValue"
+                    text: modelData.value
+                    font: VLFont.callout
+                    color: VLColor.textSecondary
                 }
             }
         }

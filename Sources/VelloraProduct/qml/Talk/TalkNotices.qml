@@ -23,7 +23,7 @@ Column {
         model: root.view !== null ? root.view.panel.notices : []
         delegate: VLBanner {
             id: notice
-            required property var modelData
+            required property talkNoticeRow modelData
             objectName: "talkNotice." + modelData.key
             width: root.width
             tone: modelData.warning ? VLTone.Warning : VLTone.Neutral

@@ -19,7 +19,7 @@ Item {
 
     property NotesWindowView window: null
     readonly property TalkPanelView view: panelView
-    readonly property var panel: panelView.panel
+    readonly property talkPanelFace panel: panelView.panel
     readonly property string body: panel.body || "introduction"
 
     objectName: "cloud-talk"

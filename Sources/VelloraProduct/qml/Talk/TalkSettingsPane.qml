@@ -11,7 +11,7 @@ ColumnLayout {
     id: root
 
     property NotesModel notes: null
-    readonly property var face: state.face
+    readonly property talkSettingsFace face: state.face
     readonly property CloudTalkSettingsView view: state
 
     objectName: "talkSettingsPane"

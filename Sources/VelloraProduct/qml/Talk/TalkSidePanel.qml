@@ -12,7 +12,7 @@ Rectangle {
     id: root
 
     property NotesWindowView window: null
-    readonly property var face: state.panel
+    readonly property workspaceTalkPanelFace face: state.panel
 
     objectName: "workspace-talk-panel"
     color: Qt.rgba(VLColor.fillSecondary.r, VLColor.fillSecondary.g, VLColor.fillSecondary.b,

@@ -11,7 +11,7 @@ AbstractButton {
     id: root
 
     property NotesWindowView window: null
-    readonly property var face: state.button
+    readonly property workspaceTalkButtonFace face: state.button
     // A fixed Talk state of the window's fixture is shown.
     readonly property bool fixed: state.fixed
 

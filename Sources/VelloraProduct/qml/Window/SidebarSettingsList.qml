@@ -28,28 +28,17 @@ ColumnLayout {
     SidebarHeader {
         title: "Settings"
     }
-    // A positioner, not the layout: the panes are made again when the
-    // account changes, and a layout keeps a destroyed child until it is next
-    // polished.
-    Column {
-        id: paneRows
-        visible: paneRepeater.count > 0
+    VLRows {
         Layout.fillWidth: true
         spacing: 2
-        Repeater {
-            id: paneRepeater
-            model: list.window !== null ? list.window.sidebar.settingsRows : []
-            delegate: VLSidebarRow {
-                required property var modelData
-                objectName: "pane:" + modelData.key
-                // A positioner skips a child with no width: a row takes its own
-                // width until the column has one from the layout.
-                width: paneRows.width > 0 ? paneRows.width : implicitWidth
-                title: modelData.title
-                symbol: modelData.symbol
-                selected: list.window.sidebar.selectedPane === modelData.key
-                onClicked: list.sidebar.choose(() => list.window.choosePane(modelData.key))
-            }
+        model: list.window !== null ? list.window.sidebar.settingsRows : []
+        delegate: VLSidebarRow {
+            required property settingsRow modelData
+            objectName: "pane:" + modelData.key
+            title: modelData.title
+            symbol: modelData.symbol
+            selected: list.window.sidebar.selectedPane === modelData.key
+            onClicked: list.sidebar.choose(() => list.window.choosePane(modelData.key))
         }
     }
 }

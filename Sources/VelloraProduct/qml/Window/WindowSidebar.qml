@@ -55,68 +55,51 @@ Rectangle {
                     Layout.bottomMargin: 16
                     spacing: 2
 
-                    // The rows of each list sit in a positioner, not in the
-                    // layout: they are made again whenever their list changes,
-                    // and a layout keeps a destroyed child until it is next
-                    // polished, which a window resized in between reads.
-                    Column {
-                        id: destinationRows
-                        visible: destinationRepeater.count > 0
+                    VLRows {
                         Layout.fillWidth: true
                         spacing: 2
-                        Repeater {
-                            id: destinationRepeater
-                            model: sidebar.window !== null ? sidebar.window.destinations : []
-                            delegate: VLSidebarRow {
-                                required property var modelData
-                                objectName: "destination:" + modelData.section
-                                // A positioner skips a child with no width: a row takes its own
-                                // width until the column has one from the layout.
-                                width: destinationRows.width > 0 ? destinationRows.width : implicitWidth
-                                title: modelData.title
-                                symbol: modelData.symbol
-                                selected: sidebar.selection.destination === modelData.section
-                                onClicked: sidebar.choose(() => sidebar.window.open(modelData.section))
-                            }
+                        model: sidebar.window !== null ? sidebar.window.destinations : []
+                        delegate: VLSidebarRow {
+                            required property destinationRow modelData
+                            objectName: "destination:" + modelData.section
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            selected: sidebar.selection.destination === modelData.section
+                            onClicked: sidebar.choose(() => sidebar.window.open(modelData.section))
                         }
                     }
 
                     SidebarHeader {
-                        visible: labelRepeater.count > 0
+                        visible: labelRows.count > 0
                         title: "Labels"
                     }
-                    Column {
+                    VLRows {
                         id: labelRows
-                        visible: labelRepeater.count > 0
                         Layout.fillWidth: true
                         spacing: 2
-                        Repeater {
-                            id: labelRepeater
-                            model: sidebar.window !== null ? sidebar.window.sidebar.labelRows : []
-                            delegate: VLSidebarRow {
-                                id: labelRow
-                                required property var modelData
-                                objectName: "label:" + modelData.name
-                                width: labelRows.width > 0 ? labelRows.width : implicitWidth
-                                title: modelData.name
-                                symbol: "number"
-                                selected: sidebar.selection.label === modelData.name
-                                enabled: !sidebar.window.labelBusy
-                                onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
-                                TapHandler {
-                                    acceptedButtons: Qt.RightButton
-                                    onTapped: {
-                                        labelMenu.active = true
-                                        labelMenu.item.popup()
-                                    }
+                        model: sidebar.window !== null ? sidebar.window.sidebar.labelRows : []
+                        delegate: VLSidebarRow {
+                            id: labelRow
+                            required property labelRow modelData
+                            objectName: "label:" + modelData.name
+                            title: modelData.name
+                            symbol: "number"
+                            selected: sidebar.selection.label === modelData.name
+                            enabled: !sidebar.window.labelBusy
+                            onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: {
+                                    labelMenu.active = true
+                                    labelMenu.item.popup()
                                 }
-                                PartLoader {
-                                    id: labelMenu
-                                    active: false
-                                    window: sidebar.window
-                                    key: "menu.label"
-                                    properties: ({window: sidebar.window, label: labelRow.modelData.name})
-                                }
+                            }
+                            PartLoader {
+                                id: labelMenu
+                                active: false
+                                window: sidebar.window
+                                key: "menu.label"
+                                properties: ({window: sidebar.window, label: labelRow.modelData.name})
                             }
                         }
                     }
@@ -129,25 +112,20 @@ Rectangle {
                     }
 
                     SidebarHeader {
-                        visible: recentRepeater.count > 0
+                        visible: recentRows.count > 0
                         title: "Recent"
                     }
-                    Column {
+                    VLRows {
                         id: recentRows
-                        visible: recentRepeater.count > 0
                         Layout.fillWidth: true
                         spacing: 2
-                        Repeater {
-                            id: recentRepeater
-                            model: sidebar.window !== null ? sidebar.window.sidebar.recentRows : []
-                            delegate: VLSidebarRow {
-                                required property var modelData
-                                objectName: "recent:" + modelData.id
-                                width: recentRows.width > 0 ? recentRows.width : implicitWidth
-                                title: modelData.title
-                                selected: sidebar.selection.recent === modelData.id
-                                onClicked: sidebar.choose(() => sidebar.window.openRecent(modelData.id))
-                            }
+                        model: sidebar.window !== null ? sidebar.window.sidebar.recentRows : []
+                        delegate: VLSidebarRow {
+                            required property recentRow modelData
+                            objectName: "recent:" + modelData.id
+                            title: modelData.title
+                            selected: sidebar.selection.recent === modelData.id
+                            onClicked: sidebar.choose(() => sidebar.window.openRecent(modelData.id))
                         }
                     }
                 }
