@@ -124,7 +124,7 @@ BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
 
 void BM_TitleKey(benchmark::State& state) {
     compare(state, [](Library& library, int i) {
-        library.model->edit(vellora::NoteField::title, QStringLiteral("Edited title %1").arg(i));
+        library.model->edit(vellora::NoteField::Title, QStringLiteral("Edited title %1").arg(i));
     });
 }
 BENCHMARK(BM_TitleKey)->Unit(benchmark::kMillisecond);

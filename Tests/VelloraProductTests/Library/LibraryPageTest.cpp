@@ -164,7 +164,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     ASSERT_GE(groceriesRow, 2);
     const LibraryNote* groceries = list.noteAt(groceriesRow);
     model->select(*groceries);
-    model->edit(NoteField::body, u"# Eggs\nand milk"_s);
+    model->edit(NoteField::Body, u"# Eggs\nand milk"_s);
     ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_GE(changed.count(), 1);
@@ -374,7 +374,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(window.sidebar(), &SidebarPresenter::recentRowsChanged);
     QSignalSpy saved(&model->library(), &LibraryDrafts::draftChanged);
-    ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
+    ASSERT_TRUE(model->edit(NoteField::Title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the
     // draft's change.
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 30000);

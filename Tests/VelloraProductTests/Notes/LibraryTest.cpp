@@ -86,7 +86,7 @@ TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     runTask(notes.refresh());
     ASSERT_EQ(notes.notes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("Plan B"));
+    notes.edit(NoteField::Title, QStringLiteral("Plan B"));
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft() && !notes.currentDraft()->dirty(); }));
     const auto draft = notes.currentDraft();
     ASSERT_TRUE(draft);
@@ -115,7 +115,7 @@ TEST_F(LocalLibrary, QuickEditsSaveTheNewestTextInFewerSavesAndSavedMeansStored)
     });
     constexpr int keys = 40;
     QString body = note.bodyMarkdown;
-    for (int key = 0; key < keys; ++key) notes.edit(NoteField::body, body += QLatin1Char('x'));
+    for (int key = 0; key < keys; ++key) notes.edit(NoteField::Body, body += QLatin1Char('x'));
     ASSERT_TRUE(waitUntil([&] { return !storedWhenSaved.empty(); }));
 
     const LibraryNote stored = LocalNotesStore(libraryFolder()).list().front();
@@ -137,7 +137,7 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     elsewhere.baseRevision = note.revision;
     LocalNotesStore(libraryFolder()).update(note.id, elsewhere, std::nullopt);
 
-    notes.edit(NoteField::body, QStringLiteral("my words"));
+    notes.edit(NoteField::Body, QStringLiteral("my words"));
     ASSERT_TRUE(waitUntil([&] { return notes.conflictID().has_value(); }));
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
     EXPECT_EQ(notes.conflictID(), note.id);
@@ -167,7 +167,7 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
     notes.setSection(QStringLiteral("trash"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("refused in the Trash"));
+    notes.edit(NoteField::Title, QStringLiteral("refused in the Trash"));
     EXPECT_EQ(notes.currentDraft()->title, QStringLiteral("Plan"));
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.notes().front().isDeleted());
@@ -491,7 +491,7 @@ TEST_F(CloudLibrary, ASaveDuringALoadKeepsTheLoadFromPublishingTheOlderNote) {
         done = true;
     }(notes, loaded);
     notes.select(before);
-    notes.edit(NoteField::title, QStringLiteral("Plan B"));
+    notes.edit(NoteField::Title, QStringLiteral("Plan B"));
     runTask(notes.save(before.id));
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_EQ(notes.notes().front().title, QStringLiteral("Plan B"));
@@ -504,9 +504,9 @@ TEST_F(CloudLibrary, ThreeQuickEditsSendOnePatchWithTheLastRetryKeyAndNoPin) {
     notes.select(notes.notes().front());
     QElapsedTimer clock;
     clock.start();
-    notes.edit(NoteField::title, QStringLiteral("P1"));
-    notes.edit(NoteField::title, QStringLiteral("P2"));
-    notes.edit(NoteField::body, QStringLiteral("b3"));
+    notes.edit(NoteField::Title, QStringLiteral("P1"));
+    notes.edit(NoteField::Title, QStringLiteral("P2"));
+    notes.edit(NoteField::Body, QStringLiteral("b3"));
     const QString key = notes.currentDraft()->retryKey;
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft()->status == QStringLiteral("Saved"); }));
     EXPECT_GE(clock.elapsed(), 650);
@@ -534,7 +534,7 @@ TEST_P(CloudLabelsText, ALabelsEditSendsTheSplitTrimmedUniqueSortedLabels) {
     NotesModel& notes = confirmedModel();
     const QString id = notes.notes().front().id;
     notes.select(notes.notes().front());
-    notes.edit(NoteField::labels, GetParam().typed);
+    notes.edit(NoteField::Labels, GetParam().typed);
     runTask(notes.save(id));
     const auto patches = requestsTo("PATCH", "notes/" + id.toStdString());
     ASSERT_EQ(patches.size(), 1u);
@@ -568,12 +568,12 @@ TEST_F(CloudLibrary, AConflictKeepsTheDraftAndIsResolvedEitherWay) {
     for (const bool keep : {true, false}) {
         service.respondOnce("PATCH", path, conflict);
         notes.select(notes.notes().front());
-        notes.edit(NoteField::title, keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
+        notes.edit(NoteField::Title, keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
         runTask(notes.save(original.id));
         ASSERT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
         EXPECT_EQ(notes.conflictID(), original.id);
         const std::size_t sent = requestsTo("PATCH", path.substr(8)).size();
-        notes.edit(NoteField::body, QStringLiteral("still typing"));
+        notes.edit(NoteField::Body, QStringLiteral("still typing"));
         runTask(notes.save(original.id));
         EXPECT_EQ(requestsTo("PATCH", path.substr(8)).size(), sent) << "a conflict blocks saves";
 
@@ -598,12 +598,12 @@ TEST_F(CloudLibrary, ARefusedSaveAsksForSignInAndStopsFurtherSaves) {
     service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(),
                         test::FakeNotesRoutes::error(401, "unauthorized", "Sign in."));
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("one"));
+    notes.edit(NoteField::Title, QStringLiteral("one"));
     runTask(notes.save(id));
     EXPECT_EQ(notes.currentDraft()->status,
               QStringLiteral("Not saved \u2014 Sign in again to continue. Your draft is still here."));
     EXPECT_TRUE(notes.needsSignIn());
-    notes.edit(NoteField::title, QStringLiteral("two"));
+    notes.edit(NoteField::Title, QStringLiteral("two"));
     runTask(notes.save(id));
     EXPECT_EQ(requestsTo("PATCH", "notes/" + id.toStdString()).size(), 1u);
 }

@@ -284,7 +284,7 @@ TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     NotesModel& notes = confirmedModel();
     const notes::Note note = notes.notes().front().toNote();
     notes.select(note);
-    notes.edit(NoteField::title, QStringLiteral("mine"));
+    notes.edit(NoteField::Title, QStringLiteral("mine"));
     notes::Note theirs = note;
     theirs.revision = 9;
     service.respondOnce("PATCH", "/api/v1/notes/" + note.id.toStdString(),

@@ -529,7 +529,7 @@ TEST_F(AssistantSheetTest, StopAndEscapeCancelTheRun) {
 TEST_F(AssistantSheetTest, ANoteThatChangedOrABusyLibraryKeepsTheResult) {
     open();
     generate();
-    model->edit(NoteField::body, u"# Plan\nmilk!"_s);
+    model->edit(NoteField::Body, u"# Plan\nmilk!"_s);
     click(u"replace"_s);
     settle();
     EXPECT_EQ(dismissed->count(), 0);

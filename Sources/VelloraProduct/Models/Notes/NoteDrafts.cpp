@@ -13,7 +13,7 @@
 
 namespace vellora {
 
-bool NotesModel::edit(NoteField field, const QString& value) {
+bool NotesModel::edit(NoteField::Value field, const QString& value) {
     if (!selection()) return false;
     const QString id = *selection();
     const auto found = drafts().find(id);

@@ -125,7 +125,7 @@ public:
     virtual bool talkWorkspaceVisible() const noexcept = 0;
     virtual void setTalkWorkspaceVisible(bool value) = 0;
     virtual void select(const LibraryNote& note) = 0;
-    virtual bool edit(NoteField field, const QString& value) = 0;
+    virtual bool edit(NoteField::Value field, const QString& value) = 0;
     virtual AccountPresentation accountPresentation() const = 0;
     virtual bool billingPriceRegionMatches() const = 0;
 

@@ -266,7 +266,7 @@ public:
     // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
-    bool edit(NoteField field, const QString& value) override;
+    bool edit(NoteField::Value field, const QString& value) override;
     QCoro::Task<> save(QString id) override { return m_library.save(std::move(id)); }
     void resolveConflict(const QString& id, bool keepDraft) { m_library.resolveConflict(id, keepDraft); }
     bool hasUnsavedDrafts();

@@ -110,14 +110,8 @@ bool EditorPageState::assistantAvailable() const {
     return available;
 }
 
-void EditorPageState::edit(const QString& field, const QString& value) {
-    if (!m_notes) return;
-    if (field == QLatin1String("title"))
-        m_notes->edit(NoteField::title, titleLine(value));
-    else if (field == QLatin1String("body"))
-        m_notes->edit(NoteField::body, value);
-    else
-        m_notes->edit(NoteField::labels, value);
+void EditorPageState::edit(NoteField::Value field, const QString& value) {
+    if (m_notes) m_notes->edit(field, field == NoteField::Title ? titleLine(value) : value);
 }
 
 QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }

@@ -24,7 +24,7 @@ bool LocalAssistantSheet::apply(bool replace, const QString& result) {
         return false;
     }
     const QString body = replace ? result : m_sourceBody + QStringLiteral("\n\n") + result;
-    if (!notes->edit(NoteField::body, body)) {
+    if (!notes->edit(NoteField::Body, body)) {
         refuse(busyMessage);
         return false;
     }
