@@ -164,7 +164,7 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.selection());
     ASSERT_TRUE(notes.notes().front().isDeleted());
-    notes.setSection(QStringLiteral("trash"));
+    notes.navigation().setSection(QStringLiteral("trash"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     notes.select(notes.notes().front());
     notes.edit(NoteField::Title, QStringLiteral("refused in the Trash"));
@@ -197,7 +197,7 @@ TEST_P(LocalLabelNames, NamesOf1To200UnitsAreUsedTrimmed) {
     addLocal(QStringLiteral("Plan"), QString(), {QStringLiteral("work")});
     NotesModel& notes = localModel();
     runTask(notes.refresh());
-    notes.setSection(QStringLiteral("label:work"));
+    notes.navigation().setSection(QStringLiteral("label:work"));
     runTask(notes.renameLabel(QStringLiteral("work"), GetParam().typed));
     if (!GetParam().sent) {
         EXPECT_EQ(notes.message(), QStringLiteral("Enter a label name of 1\u2013200 characters."));
@@ -229,7 +229,7 @@ TEST_F(LocalLibrary, RemovingTheShownLabelReachesTrashedNotesAndShowsTheNotesPag
     LocalNotesStore(libraryFolder()).update(trashed.id, toTrash, true);
     NotesModel& notes = localModel();
     runTask(notes.refresh());
-    notes.setSection(QStringLiteral("label:work"));
+    notes.navigation().setSection(QStringLiteral("label:work"));
     runTask(notes.renameLabel(QStringLiteral("work"), QStringLiteral("home")));
     EXPECT_EQ(noteNamed(notes, QStringLiteral("Gone")).labels, QStringList{QStringLiteral("home")});
     runTask(notes.renameLabel(QStringLiteral("home"), std::nullopt));
@@ -259,7 +259,7 @@ TEST_F(LocalLibrary, ALabelRenamedOnManyNotesKeepsOneCopyOfWhatTheyDidNotChange)
         EXPECT_EQ(note.bodyUtf8().data(), held.at(note.id).first) << note.title.toStdString();
         EXPECT_EQ(note.title.constData(), held.at(note.id).second) << note.title.toStdString();
     }
-    notes.setSection(QStringLiteral("label:house"));
+    notes.navigation().setSection(QStringLiteral("label:house"));
     EXPECT_EQ(notes.visibleNotes().size(), 70u);
 }
 
@@ -292,7 +292,7 @@ TEST_F(LocalLibrary, AListHeldElsewhereStaysAsItWasWhileTheWindowChangesACopy) {
     const auto at = notes.noteIndex().find(note.id);
     ASSERT_TRUE(at);
     EXPECT_EQ(notes.notes()[*at].title, QStringLiteral("Plans"));
-    notes.setSearch(QStringLiteral("plans"));
+    notes.navigation().setSearch(QStringLiteral("plans"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     EXPECT_EQ(notes.visibleNotes().front().id, note.id);
 }
@@ -364,8 +364,8 @@ TEST_P(VisibleNotes, FilterBySectionAndSearchThenPinnedNewestFirst) {
                     listed(QStringLiteral("d"), QStringLiteral("Same time"), QString(), {}, QStringLiteral("2026-03-02")),
                     listed(QStringLiteral("e"), QStringLiteral("Binned plan"), QString(), {QStringLiteral("Work")},
                            QStringLiteral("2026-04-01"), false, true)});
-    notes.setSection(GetParam().section);
-    notes.setSearch(GetParam().search);
+    notes.navigation().setSection(GetParam().section);
+    notes.navigation().setSearch(GetParam().search);
     QStringList ids;
     for (const auto& note : notes.visibleNotes()) ids.append(note.id);
     EXPECT_EQ(ids, GetParam().ids);
@@ -393,11 +393,11 @@ TEST_F(LocalLibrary, EmptyStatesFollowLoadingSearchAndSection) {
     using Kind = LibraryEmptyState::Kind;
     NotesModel& notes = localModel();
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::noNotes);
-    notes.setSection(QStringLiteral("label:Work"));
+    notes.navigation().setSection(QStringLiteral("label:Work"));
     EXPECT_EQ(notes.libraryEmptyState(), (LibraryEmptyState{Kind::emptyLabel, QStringLiteral("Work")}));
-    notes.setSection(QStringLiteral("trash"));
+    notes.navigation().setSection(QStringLiteral("trash"));
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::emptyTrash);
-    notes.setSearch(QStringLiteral("x"));
+    notes.navigation().setSearch(QStringLiteral("x"));
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::noResults);
     notes.setLoading(true);
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::loading);

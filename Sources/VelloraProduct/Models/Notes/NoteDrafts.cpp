@@ -110,7 +110,7 @@ bool NotesModel::confirmDiscard(const QString& action) {
             if (notice->proceed) buttons.append(*notice->proceed);
             const int chosen = runAlert(notice->title, notice->text, buttons);
             if (!(notice->proceed && chosen == 1)) {
-                setSection(QStringLiteral("capture"));
+                m_navigation.setSection(QStringLiteral("capture"));
                 return false;
             }
         }

@@ -152,11 +152,8 @@ public:
     const LibraryDrafts& library() const noexcept override { return m_library; }
     const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
     QString selectionText() const override { return m_navigation.selectionText(); }
-    void setSelection(std::optional<QString> value) override { m_navigation.setSelection(std::move(value)); }
     const QString& section() const noexcept override { return m_navigation.section(); }
-    void setSection(const QString& value) override { m_navigation.setSection(value); }
     const QString& search() const noexcept override { return m_navigation.search(); }
-    void setSearch(const QString& value) override { m_navigation.setSearch(value); }
     const QString& message() const noexcept override { return m_message; }
     // A failure's sentence, told where the user is (with Try Again on every
     // page while the account is unconfirmed); an empty one takes back the notice.
@@ -176,7 +173,6 @@ public:
     // Ends at the next change of loading().
     QCoro::Task<> loadingChange();
     const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
-    void setConflictID(std::optional<QString> value) override { m_library.setConflictID(std::move(value)); }
     const QSet<QString>& noteActions() const noexcept override { return m_library.noteActions(); }
     bool needsSignIn() const noexcept override { return m_account.needsSignIn(); }
     void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
@@ -198,17 +194,11 @@ public:
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
     QString sessionDetailIDText() const override { return m_navigation.sessionDetailIDText(); }
-    void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
     const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
-    void setSettingsPane(std::optional<SettingsPane> value) override { m_navigation.setSettingsPane(value); }
     CaptureSurface captureSurface() const noexcept override { return m_navigation.captureSurface(); }
-    void setCaptureSurface(CaptureSurface value) override { m_navigation.setCaptureSurface(value); }
     WindowLayout windowLayout() const noexcept override { return m_navigation.windowLayout(); }
-    void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
     bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
-    void setTalkUsesWorkspace(bool value) override { m_navigation.setTalkUsesWorkspace(value); }
     bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
-    void setTalkWorkspaceVisible(bool value) override { m_navigation.setTalkWorkspaceVisible(value); }
     WorkspaceNavigation& navigation() noexcept override { return m_navigation; }
     const WorkspaceNavigation& navigation() const noexcept override { return m_navigation; }
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }

@@ -124,7 +124,7 @@ bool EditorPageState::titleFocused() {
 }
 
 void EditorPageState::back() {
-    if (m_notes) m_notes->setSelection(std::nullopt);
+    if (m_notes) m_notes->navigation().setSelection(std::nullopt);
 }
 
 void EditorPageState::saveNow() {
@@ -143,7 +143,7 @@ void EditorPageState::bannerAction(EditorSaveState::Banner::Action action) {
         trashOrRestore();
         break;
     case Action::review:
-        m_notes->setConflictID(noteID());
+        m_notes->library().setConflictID(noteID());
         break;
     case Action::retry:
         saveNow();

@@ -59,7 +59,7 @@ bool LibraryPageState::newNoteEnabled() const { return m_notes && !m_notes->busy
 bool LibraryPageState::refreshEnabled() const { return m_notes && !m_notes->loading(); }
 QString LibraryPageState::search() const { return m_notes ? m_notes->search() : QString(); }
 void LibraryPageState::setSearch(const QString& text) {
-    if (m_notes && text != m_notes->search()) m_notes->setSearch(text);
+    if (m_notes && text != m_notes->search()) m_notes->navigation().setSearch(text);
 }
 bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
 
@@ -170,14 +170,13 @@ void LibraryPageState::bannerAction() {
 
 void LibraryPageState::show(const QString& section) {
     if (!m_notes) return;
-    m_notes->setSection(section);
-    m_notes->setSelection(std::nullopt);
+    m_notes->navigation().show(section, {.sessionDetail = false});
 }
 
 void LibraryPageState::clearSearch() { setSearch(QString()); }
 
 void LibraryPageState::newSession() {
-    if (m_notes) m_notes->setSection(QStringLiteral("capture"));
+    if (m_notes) m_notes->navigation().setSection(QStringLiteral("capture"));
 }
 
 } // namespace vellora

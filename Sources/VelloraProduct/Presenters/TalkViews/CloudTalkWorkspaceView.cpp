@@ -92,8 +92,8 @@ void CloudTalkWorkspaceView::pressButton() {
         model->startTalkInWorkspace();
         return;
     }
-    model->setTalkUsesWorkspace(true);
-    model->setTalkWorkspaceVisible(!model->talkWorkspaceVisible());
+    model->navigation().setTalkUsesWorkspace(true);
+    model->navigation().setTalkWorkspaceVisible(!model->talkWorkspaceVisible());
 }
 
 void CloudTalkWorkspaceView::start() {
@@ -112,7 +112,7 @@ void CloudTalkWorkspaceView::toggleMute() {
 }
 
 void CloudTalkWorkspaceView::hide() {
-    if (NotesHost* model = notes()) model->setTalkWorkspaceVisible(false);
+    if (NotesHost* model = notes()) model->navigation().setTalkWorkspaceVisible(false);
 }
 
 void CloudTalkWorkspaceView::addCredits() { NotificationCenter::defaultCenter().post(NotesWindowCommand::showAddCredits); }
@@ -124,8 +124,8 @@ void CloudTalkWorkspaceView::openNote(const QString& id) {
         if (listed.id != id) continue;
         // A copy: the page changes below may replace the list.
         const LibraryNote note = listed;
-        model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-        model->setSearch(QString());
+        model->navigation().show(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"),
+                                 {.selection = false, .sessionDetail = false, .search = true});
         model->select(note);
         return;
     }

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
@@ -40,8 +41,8 @@ void ChipPresenter::clicked() {
     const auto state = ShownReadings(m_model, m_fixture).session();
     if (!state || !state->canStop) return;
     if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
-        m_model.setTalkUsesWorkspace(true);
-        m_model.setTalkWorkspaceVisible(!m_model.talkWorkspaceVisible());
+        m_model.navigation().setTalkUsesWorkspace(true);
+        m_model.navigation().setTalkWorkspaceVisible(!m_model.talkWorkspaceVisible());
         return;
     }
     m_commands.post(NotesWindowCommand::showCapture);

@@ -2,6 +2,7 @@
 
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Presenters/Window/TalkPanelWidth.h"
@@ -94,9 +95,8 @@ void NotesWindowView::observeCommands() {
     });
     m_commands.observe(NotesWindowCommand::showPlans, this, [this] { setShowingPlans(true); });
     m_commands.observe(NotesWindowCommand::showSpeechModelSettings, this, [this] {
-        m_model.setSettingsPane(SettingsPane::models);
-        m_model.setSection(QStringLiteral("settings"));
-        m_model.setSelection(std::nullopt);
+        m_model.navigation().setSettingsPane(SettingsPane::models);
+        m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     });
     m_commands.observe(NotesWindowCommand::showSignIn, this, [this] {
         if (m_model.showsSignIn()) return;
@@ -119,9 +119,7 @@ void NotesWindowView::finishOnboarding(bool startSession) {
     Q_EMIT screenChanged();
     Q_EMIT presentsSheetChanged();
     if (startSession && (m_model.isLocal() || m_model.session())) {
-        m_model.setSection(QStringLiteral("capture"));
-        m_model.setSelection(std::nullopt);
-        m_model.setSessionDetailID(std::nullopt);
+        m_model.navigation().show(QStringLiteral("capture"));
     }
 }
 
@@ -217,9 +215,8 @@ void NotesWindowView::accountClicked() {
 
 void NotesWindowView::perform(const QString& item) {
     if (item == QLatin1String("usage") || item == QLatin1String("settings")) {
-        if (item == QLatin1String("usage")) m_model.setSettingsPane(SettingsPane::usage);
-        m_model.setSection(QStringLiteral("settings"));
-        m_model.setSelection(std::nullopt);
+        if (item == QLatin1String("usage")) m_model.navigation().setSettingsPane(SettingsPane::usage);
+        m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     } else if (item == QLatin1String("upgrade") || item == QLatin1String("managePlan")) {
         setShowingPlans(true);
     } else if (item == QLatin1String("signOut")) {

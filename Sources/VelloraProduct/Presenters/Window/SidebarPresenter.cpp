@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Window/SidebarPresenter.h"
 
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -57,7 +58,7 @@ void SidebarPresenter::sectionMoved() {
     m_lastSection = now;
     if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
         m_sectionBeforeSettings = previous;
-        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
+        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.navigation().setSettingsPane(SettingsPane::models);
     }
 }
 
@@ -116,18 +117,16 @@ QString SidebarPresenter::selectedPane() const {
 
 void SidebarPresenter::open(const QString& section) {
     if (m_model.section() == section && !m_model.selection() && !m_model.sessionDetailID()) return;
-    m_model.setSection(section);
-    m_model.setSelection(std::nullopt);
-    m_model.setSessionDetailID(std::nullopt);
+    m_model.navigation().show(section);
 }
 
 void SidebarPresenter::openRecent(const QString& id) {
     const auto at = m_model.noteIndex().find(id);
     if (!at) return;
     const LibraryNote note = m_model.notes()[*at];
-    m_model.setSearch(QString());
-    m_model.setSessionDetailID(std::nullopt);
-    m_model.setSection(QStringLiteral("notes"));
+    m_model.navigation().setSearch(QString());
+    m_model.navigation().setSessionDetailID(std::nullopt);
+    m_model.navigation().setSection(QStringLiteral("notes"));
     m_model.select(note);
 }
 
@@ -149,14 +148,14 @@ void SidebarPresenter::settingsArrow(int move) {
     const auto m = moveOf(move);
     if (!m) return;
     const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
-    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.setSettingsPane(*pane);
+    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.navigation().setSettingsPane(*pane);
 }
 
 void SidebarPresenter::choosePane(const QString& key) {
-    if (const auto pane = Sidebar::paneFromKey(key)) m_model.setSettingsPane(*pane);
+    if (const auto pane = Sidebar::paneFromKey(key)) m_model.navigation().setSettingsPane(*pane);
 }
 
-void SidebarPresenter::backToApp() { m_model.setSection(m_sectionBeforeSettings); }
+void SidebarPresenter::backToApp() { m_model.navigation().setSection(m_sectionBeforeSettings); }
 
 void SidebarPresenter::toggleLabels() {
     m_labelsExpanded = !m_labelsExpanded;
@@ -170,9 +169,7 @@ void SidebarPresenter::goTo(int position) {
                                        QStringLiteral("trash")};
     if (position < 0 || position > 3) return;
     if (m_model.windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
-    m_model.setSection(sections[position]);
-    m_model.setSelection(std::nullopt);
-    m_model.setSessionDetailID(std::nullopt);
+    m_model.navigation().show(sections[position]);
 }
 
 } // namespace vellora

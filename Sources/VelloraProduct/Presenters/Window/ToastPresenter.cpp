@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ void ToastPresenter::recordingSaved(SavedRecording where) {
     if (m_model.windowLayout().isFull()) {
         show({QUuid::createUuid(), text, QStringLiteral("Open"), openNote});
     } else {
-        m_model.setCaptureSurface(CaptureSurface::hidden);
+        m_model.navigation().setCaptureSurface(CaptureSurface::hidden);
         openNote();
         show({QUuid::createUuid(), text, QString(), [] {}});
     }
