@@ -348,7 +348,7 @@ void AppMenu::performOnChain(const Item& item) {
 }
 
 void AppMenu::revealLibrary() {
-    if (m_model && !m_model->windowLayout().isFull())
+    if (m_model && !m_model->navigation().windowLayout().isFull())
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
 }
 
@@ -427,8 +427,8 @@ void AppMenu::find() {
     }
     if (!actionGuard()) return;
     revealLibrary();
-    const QString section = m_model->section();
-    if (m_model->selection()) {
+    const QString section = m_model->navigation().section();
+    if (m_model->navigation().selection()) {
         m_model->navigation().show(QStringLiteral("notes"), {.sessionDetail = false});
     } else if (section != QLatin1String("notes") && section != QLatin1String("trash")
                && !section.startsWith(QLatin1String("label:"))) {

@@ -230,7 +230,8 @@ void StatusItemController::openSession() {
 void StatusItemController::openWindow() { m_showWindow(); }
 
 void StatusItemController::openSettings() {
-    if (!m_model.windowLayout().isFull()) NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
+    if (!m_model.navigation().windowLayout().isFull())
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
     m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     m_showWindow();
 }

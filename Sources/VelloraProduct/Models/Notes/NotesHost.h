@@ -107,15 +107,6 @@ public:
     virtual std::optional<NoteDraft> currentDraft() const = 0;
     virtual const QSet<QString>& noteActions() const noexcept = 0;
     virtual LibraryEmptyState libraryEmptyState() const = 0;
-    virtual const std::optional<QString>& selection() const noexcept = 0;
-    virtual QString selectionText() const = 0;
-    virtual const QString& section() const noexcept = 0;
-    virtual const QString& search() const noexcept = 0;
-    virtual QString sessionDetailIDText() const = 0;
-    virtual const std::optional<SettingsPane>& settingsPane() const noexcept = 0;
-    virtual CaptureSurface captureSurface() const noexcept = 0;
-    virtual WindowLayout windowLayout() const noexcept = 0;
-    virtual bool talkWorkspaceVisible() const noexcept = 0;
     virtual void select(const LibraryNote& note) = 0;
     virtual bool edit(NoteField::Value field, const QString& value) = 0;
     virtual AccountPresentation accountPresentation() const = 0;

@@ -150,10 +150,10 @@ public:
     void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
     LibraryDrafts& library() noexcept override { return m_library; }
     const LibraryDrafts& library() const noexcept override { return m_library; }
-    const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
-    QString selectionText() const override { return m_navigation.selectionText(); }
-    const QString& section() const noexcept override { return m_navigation.section(); }
-    const QString& search() const noexcept override { return m_navigation.search(); }
+    const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
+    QString selectionText() const { return m_navigation.selectionText(); }
+    const QString& section() const noexcept { return m_navigation.section(); }
+    const QString& search() const noexcept { return m_navigation.search(); }
     const QString& message() const noexcept override { return m_message; }
     // A failure's sentence, told where the user is (with Try Again on every
     // page while the account is unconfirmed); an empty one takes back the notice.
@@ -193,12 +193,12 @@ public:
     bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
-    QString sessionDetailIDText() const override { return m_navigation.sessionDetailIDText(); }
-    const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
-    CaptureSurface captureSurface() const noexcept override { return m_navigation.captureSurface(); }
-    WindowLayout windowLayout() const noexcept override { return m_navigation.windowLayout(); }
+    QString sessionDetailIDText() const { return m_navigation.sessionDetailIDText(); }
+    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
+    CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
+    WindowLayout windowLayout() const noexcept { return m_navigation.windowLayout(); }
     bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
-    bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
+    bool talkWorkspaceVisible() const noexcept { return m_navigation.talkWorkspaceVisible(); }
     WorkspaceNavigation& navigation() noexcept override { return m_navigation; }
     const WorkspaceNavigation& navigation() const noexcept override { return m_navigation; }
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }

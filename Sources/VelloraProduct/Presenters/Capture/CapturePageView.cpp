@@ -147,7 +147,8 @@ void CapturePageView::setMode(const QString& mode) {
     if (!model) return;
     const bool talk = mode == QLatin1String("talk");
     model->voice().setMode(talk ? VoiceSessionMode::talk : VoiceSessionMode::record);
-    if (!talk && model->captureSurface() == CaptureSurface::talk) model->navigation().setCaptureSurface(CaptureSurface::hidden);
+    if (!talk && model->navigation().captureSurface() == CaptureSurface::talk)
+        model->navigation().setCaptureSurface(CaptureSurface::hidden);
     Q_EMIT changed();
 }
 
@@ -250,7 +251,8 @@ CompactCaptureFace CapturePageView::compact() const {
     if (!model) return {};
     const ShownReadings shown = this->shown();
     const auto session = shown.session();
-    const bool talkView = model->windowLayout().compact && model->windowLayout().kind == CaptureKind::talk;
+    const bool talkView =
+        model->navigation().windowLayout().compact && model->navigation().windowLayout().kind == CaptureKind::talk;
     const bool modelReady = shown.recording().modelReady();
     auto [levels, finalWords, partialWords] = shown.turn(session);
     const bool live = session && session->live;

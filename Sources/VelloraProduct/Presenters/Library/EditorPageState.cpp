@@ -40,7 +40,7 @@ bool signInNeeded(const NotesHost* notes) { return notes && !notes->isLocal() &&
 } // namespace
 
 bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
-QString EditorPageState::noteID() const { return m_notes ? m_notes->selectionText() : QString(); }
+QString EditorPageState::noteID() const { return m_notes ? m_notes->navigation().selectionText() : QString(); }
 QString EditorPageState::title() const {
     const auto draft = draftOf(m_notes);
     return draft ? titleLine(draft->title) : QString();
@@ -67,7 +67,7 @@ bool EditorPageState::readOnly() const {
 }
 QString EditorPageState::backTitle() const {
     if (!m_notes) return QStringLiteral("Notes");
-    const QString& section = m_notes->section();
+    const QString& section = m_notes->navigation().section();
     if (section == QLatin1String("trash")) return QStringLiteral("Trash");
     if (section.startsWith(QLatin1String("label:"))) return section.mid(6);
     return QStringLiteral("Notes");

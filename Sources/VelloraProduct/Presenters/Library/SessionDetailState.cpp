@@ -55,7 +55,7 @@ SessionDetailState::~SessionDetailState() = default;
 
 SessionDetailState::SessionDetailState(QObject* parent) : WindowView(parent) {}
 
-QString SessionDetailState::sessionID() const { return notes() ? notes()->sessionDetailIDText() : QString(); }
+QString SessionDetailState::sessionID() const { return notes() ? notes()->navigation().sessionDetailIDText() : QString(); }
 
 void SessionDetailState::attach() {
     if (NotesHost* model = notes()) {

@@ -82,7 +82,8 @@ QString CloudTalkWorkspaceView::context() const {
     NotesHost* model = notes();
     if (!model) return {};
     const std::optional<NoteDraft> draft = model->currentDraft();
-    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt, model->section());
+    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt,
+                                              model->navigation().section());
 }
 
 void CloudTalkWorkspaceView::pressButton() {
@@ -93,7 +94,7 @@ void CloudTalkWorkspaceView::pressButton() {
         return;
     }
     model->navigation().setTalkUsesWorkspace(true);
-    model->navigation().setTalkWorkspaceVisible(!model->talkWorkspaceVisible());
+    model->navigation().setTalkWorkspaceVisible(!model->navigation().talkWorkspaceVisible());
 }
 
 void CloudTalkWorkspaceView::start() {

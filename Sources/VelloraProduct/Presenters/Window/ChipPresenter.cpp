@@ -29,9 +29,10 @@ ChipFace ChipPresenter::face() const {
     const ShownReadings shown(m_model, m_fixture);
     const auto state = shown.session();
     // The header places it only here; the compact window always shows it.
-    const bool placed = m_model.windowLayout().compact
-                        || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
-                                                       shown.talk().pinned() != nullptr);
+    const bool placed =
+        m_model.navigation().windowLayout().compact
+        || WorkspaceRouting::showsChip(m_model.navigation().section(), m_model.navigation().selection().has_value(),
+                                       m_model.isLocal(), shown.talk().pinned() != nullptr);
     if (!state || !state->canStop || !placed) return {};
     const bool talk = state->kind == CompactSessionState::Kind::talk;
     return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), state->timer, state->live, talk};
@@ -42,7 +43,7 @@ void ChipPresenter::clicked() {
     if (!state || !state->canStop) return;
     if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
         m_model.navigation().setTalkUsesWorkspace(true);
-        m_model.navigation().setTalkWorkspaceVisible(!m_model.talkWorkspaceVisible());
+        m_model.navigation().setTalkWorkspaceVisible(!m_model.navigation().talkWorkspaceVisible());
         return;
     }
     m_commands.post(NotesWindowCommand::showCapture);

@@ -109,7 +109,7 @@ void NotesWindowController::storeFrame(const QRect& frame) {
 void NotesWindowController::refresh() {
     const std::optional<RunningSession> session = m_running();
     const bool full = m_machine.layout().isFull();
-    if (session && session->kind == CaptureKind::talk && session->capturing && m_model.talkUsesWorkspace()) {
+    if (session && session->kind == CaptureKind::talk && session->capturing && m_model.navigation().talkUsesWorkspace()) {
         if (!full) apply(m_machine.showFull(), std::nullopt);
         return;
     }

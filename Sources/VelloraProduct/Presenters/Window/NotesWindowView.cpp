@@ -150,18 +150,18 @@ QString NotesWindowView::screen() const {
     return QStringLiteral("workspace");
 }
 
-bool NotesWindowView::compact() const { return m_model.windowLayout().compact; }
+bool NotesWindowView::compact() const { return m_model.navigation().windowLayout().compact; }
 
 QString NotesWindowView::compactKind() const {
     if (!compact()) return {};
-    return m_model.windowLayout().kind == CaptureKind::talk ? QStringLiteral("talk") : QStringLiteral("record");
+    return m_model.navigation().windowLayout().kind == CaptureKind::talk ? QStringLiteral("talk") : QStringLiteral("record");
 }
 
 bool NotesWindowView::inputBlocked() const { return m_model.deletionInFlight() || m_model.switchingWorkspace(); }
 
-QString NotesWindowView::section() const { return m_model.section(); }
+QString NotesWindowView::section() const { return m_model.navigation().section(); }
 
-bool NotesWindowView::settingsShown() const { return m_model.section() == QLatin1String("settings"); }
+bool NotesWindowView::settingsShown() const { return m_model.navigation().section() == QLatin1String("settings"); }
 
 // ---- Account ------------------------------------------------------------
 
@@ -255,16 +255,16 @@ void NotesWindowView::tryAgain() { m_model.restoreSession(); }
 // ---- Workspace ----------------------------------------------------------
 
 QString NotesWindowView::detailPage() const {
-    const QString& section = m_model.section();
-    const auto& selection = m_model.selection();
+    const QString& section = m_model.navigation().section();
+    const auto& selection = m_model.navigation().selection();
     const bool hasDraft = selection && m_model.drafts().count(*selection) > 0;
     const WorkspaceRoute route = WorkspaceRouting::route(
-        {section, selection.has_value(), hasDraft, m_model.sessionDetailID().has_value(), m_model.isLocal()});
+        {section, selection.has_value(), hasDraft, m_model.navigation().sessionDetailID().has_value(), m_model.isLocal()});
     return WorkspaceRouting::routeKey(route);
 }
 
 QString NotesWindowView::pageTitle() const {
-    const QString& section = m_model.section();
+    const QString& section = m_model.navigation().section();
     if (section.startsWith(labelPrefix)) return section.mid(labelPrefix.size());
     if (section == QLatin1String("settings")) return QStringLiteral("Settings");
     if (section == QLatin1String("trash")) return QStringLiteral("Trash");
@@ -287,7 +287,7 @@ void NotesWindowView::commitTalkPanelWidth(double width) {
 }
 
 bool NotesWindowView::talkPanelShown() const {
-    return m_model.talkWorkspaceVisible() && m_model.section() != QLatin1String("capture");
+    return m_model.navigation().talkWorkspaceVisible() && m_model.navigation().section() != QLatin1String("capture");
 }
 
 void NotesWindowView::setDetailWidth(double width) {

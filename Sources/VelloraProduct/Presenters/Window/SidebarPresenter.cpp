@@ -13,7 +13,7 @@ const QString labelPrefix = QStringLiteral("label:");
 } // namespace
 
 SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
-    : m_model(model), m_commands(commands), m_lastSection(model.section()) {
+    : m_model(model), m_commands(commands), m_lastSection(model.navigation().section()) {
     m_recent.reset(m_model.notes());
     m_shownRecentRows = recentRows();
     const LibraryDrafts& library = m_model.library();
@@ -54,7 +54,7 @@ SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& comman
 
 void SidebarPresenter::sectionMoved() {
     const QString previous = m_lastSection;
-    const QString now = m_model.section();
+    const QString now = m_model.navigation().section();
     m_lastSection = now;
     if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
         m_sectionBeforeSettings = previous;
@@ -94,9 +94,9 @@ QList<RecentRow> SidebarPresenter::recentRows() const {
 }
 
 SidebarSelection SidebarPresenter::selection() const {
-    const QString& section = m_model.section();
+    const QString& section = m_model.navigation().section();
     SidebarSelection selected;
-    selected.recent = Sidebar::recentSelection(section, m_model.selection(), recentNotes()).value_or(QString());
+    selected.recent = Sidebar::recentSelection(section, m_model.navigation().selection(), recentNotes()).value_or(QString());
     if (const auto owner = Sidebar::owning(section);
         owner && !(*owner == SidebarDestination::notes && !selected.recent.isEmpty()))
         selected.destination = Sidebar::destination(*owner).section;
@@ -112,11 +112,12 @@ QList<SettingsRow> SidebarPresenter::settingsRows() const {
 }
 
 QString SidebarPresenter::selectedPane() const {
-    return Sidebar::paneKey(Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal()));
+    return Sidebar::paneKey(Sidebar::currentPane(m_model.navigation().settingsPane(), m_model.isLocal()));
 }
 
 void SidebarPresenter::open(const QString& section) {
-    if (m_model.section() == section && !m_model.selection() && !m_model.sessionDetailID()) return;
+    if (m_model.navigation().section() == section && !m_model.navigation().selection() && !m_model.navigation().sessionDetailID())
+        return;
     m_model.navigation().show(section);
 }
 
@@ -141,13 +142,13 @@ void SidebarPresenter::arrow(int move) {
     const auto m = moveOf(move);
     if (!m) return;
     const auto shown = Sidebar::shownLabels(m_model.labels(), m_labelsExpanded);
-    if (const auto target = Sidebar::arrowTarget(m_model.section(), shown, *m)) open(*target);
+    if (const auto target = Sidebar::arrowTarget(m_model.navigation().section(), shown, *m)) open(*target);
 }
 
 void SidebarPresenter::settingsArrow(int move) {
     const auto m = moveOf(move);
     if (!m) return;
-    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
+    const SettingsPane current = Sidebar::currentPane(m_model.navigation().settingsPane(), m_model.isLocal());
     if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.navigation().setSettingsPane(*pane);
 }
 
@@ -168,7 +169,7 @@ void SidebarPresenter::goTo(int position) {
     static const QString sections[] = {QStringLiteral("capture"), QStringLiteral("notes"), QStringLiteral("sessions"),
                                        QStringLiteral("trash")};
     if (position < 0 || position > 3) return;
-    if (m_model.windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
+    if (m_model.navigation().windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
     m_model.navigation().show(sections[position]);
 }
 

@@ -27,7 +27,7 @@ ToastPresenter::ToastPresenter(NotesModel& model, std::optional<QString> pinned,
 
 ToastFace ToastPresenter::face() const {
     if (!m_toast) return {};
-    return {true, m_toast->text, m_toast->action, m_model.section() == QLatin1String("capture") ? 132 : 24};
+    return {true, m_toast->text, m_toast->action, m_model.navigation().section() == QLatin1String("capture") ? 132 : 24};
 }
 
 std::optional<QString> ToastPresenter::text() const {
@@ -41,7 +41,7 @@ void ToastPresenter::recordingSaved(SavedRecording where) {
     const auto openNote = [self, where] {
         if (self) self->openSavedNote(where);
     };
-    if (m_model.windowLayout().isFull()) {
+    if (m_model.navigation().windowLayout().isFull()) {
         show({QUuid::createUuid(), text, QStringLiteral("Open"), openNote});
     } else {
         m_model.navigation().setCaptureSurface(CaptureSurface::hidden);
