@@ -122,7 +122,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     LibraryListModel list(*model);
     bool longer = false;
     againstTheListing(state, [&] {
-        model->setSearch(longer ? QStringLiteral("note 12") : QStringLiteral("note 1"));
+        model->navigation().setSearch(longer ? QStringLiteral("note 12") : QStringLiteral("note 1"));
         longer = !longer;
         readVisibleRows(list);
     });
@@ -134,7 +134,7 @@ void BM_SectionSwitch(benchmark::State& state) {
     LibraryListModel list(*model);
     bool label = false;
     againstTheListing(state, [&] {
-        model->setSection(label ? QStringLiteral("label:work") : QStringLiteral("notes"));
+        model->navigation().setSection(label ? QStringLiteral("label:work") : QStringLiteral("notes"));
         label = !label;
         readVisibleRows(list);
     });

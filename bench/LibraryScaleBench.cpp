@@ -115,16 +115,16 @@ void compare(benchmark::State& state, const std::function<void(Library&, int)>& 
 
 void BM_SearchKey(benchmark::State& state) {
     compare(state, [](Library& library, int i) {
-        library.model->setSearch(i % 2 ? QStringLiteral("note 12") : QStringLiteral("note 1"));
+        library.model->navigation().setSearch(i % 2 ? QStringLiteral("note 12") : QStringLiteral("note 1"));
     });
-    library(largeLibrary).model->setSearch(QString());
-    library(smallLibrary).model->setSearch(QString());
+    library(largeLibrary).model->navigation().setSearch(QString());
+    library(smallLibrary).model->navigation().setSearch(QString());
 }
 BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
 
 void BM_TitleKey(benchmark::State& state) {
     compare(state, [](Library& library, int i) {
-        library.model->edit(vellora::NoteField::title, QStringLiteral("Edited title %1").arg(i));
+        library.model->edit(vellora::NoteField::Title, QStringLiteral("Edited title %1").arg(i));
     });
 }
 BENCHMARK(BM_TitleKey)->Unit(benchmark::kMillisecond);
@@ -136,7 +136,7 @@ BENCHMARK(BM_ListOpen)->Unit(benchmark::kMillisecond);
 
 void BM_SectionSwitch(benchmark::State& state) {
     compare(state, [](Library& library, int i) {
-        library.model->setSection(i % 2 ? QStringLiteral("label:work") : QStringLiteral("notes"));
+        library.model->navigation().setSection(i % 2 ? QStringLiteral("label:work") : QStringLiteral("notes"));
     });
 }
 BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);

@@ -431,7 +431,7 @@ void BM_SearchKeyAgainstBareField(benchmark::State& state) {
     againstBareKey(
         state, f, [&](Finish finish) { return searchField.key(finish); },
         [&](Finish finish) { return f.plainSearch->key(finish); });
-    f.model->setSearch(QString());
+    f.model->navigation().setSearch(QString());
 }
 BENCHMARK(BM_SearchKeyAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -448,10 +448,10 @@ void BM_SectionSwitchAgainstBareField(benchmark::State& state) {
         [&](Finish finish) {
             activate(page->window(), nullptr);
             const QString section = std::exchange(label, !label) ? QStringLiteral("label:work") : QStringLiteral("notes");
-            return toFrame(page->window(), finish, [&] { f.model->setSection(section); });
+            return toFrame(page->window(), finish, [&] { f.model->navigation().setSection(section); });
         },
         [&](Finish finish) { return f.plainRowsSwitch(finish); });
-    f.model->setSection(QStringLiteral("notes"));
+    f.model->navigation().setSection(QStringLiteral("notes"));
 }
 BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -460,7 +460,7 @@ BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iter
 // settle as a user's is before the first click (what it makes ahead, made);
 // none when it failed.
 std::optional<double> firstNotesOpen(Fixture& f, Finish finish) {
-    f.model->setSection(QStringLiteral("capture"));
+    f.model->navigation().setSection(QStringLiteral("capture"));
     MainWindow main(f.engine, *f.window);
     if (!main.error().isEmpty()) return std::nullopt;
     activate(main.window(), nullptr);
@@ -505,7 +505,7 @@ void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
             timings.take(finish, Timings::plainRows, f.plainRowsShown(finish));
         }
     }
-    f.model->setSection(QStringLiteral("notes"));
+    f.model->navigation().setSection(QStringLiteral("notes"));
     if (missed || timings.missed()) state.SkipWithError("an opening did not show the list, or a step drew no frame");
     timings.report(state, "ms", 1e3);
     state.counters["small_library_ms"] = fastestSmall * 1e3;
@@ -574,8 +574,8 @@ void BM_NoteOpenFromTheList(benchmark::State& state) {
     double warm = std::numeric_limits<double>::infinity();
     bool missed = false;
     for (auto _ : state) {
-        f.model->setSection(QStringLiteral("notes"));
-        f.model->setSelection(std::nullopt);
+        f.model->navigation().setSection(QStringLiteral("notes"));
+        f.model->navigation().setSelection(std::nullopt);
         MainWindow main(f.engine, *f.window);
         if (!main.error().isEmpty()) return state.SkipWithError(qPrintable(main.error()));
         activate(main.window(), nullptr);
@@ -593,7 +593,7 @@ void BM_NoteOpenFromTheList(benchmark::State& state) {
             missed = missed || !later;
             warm = std::min(warm, later.value_or(warm));
         }
-        f.model->setSelection(std::nullopt);
+        f.model->navigation().setSelection(std::nullopt);
     }
     if (count < notes.size()) {
         f.model->setNotes(notes);

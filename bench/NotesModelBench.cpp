@@ -195,7 +195,7 @@ void BM_ModelTypingInLargeNote(benchmark::State& state) {
         clock.start();
         for (int key = 0; key < keys; ++key) {
             body.append(QLatin1Char('x'));
-            model->edit(vellora::NoteField::body, QString(body.constData(), body.size()));
+            model->edit(vellora::NoteField::Body, QString(body.constData(), body.size()));
         }
         held = (residentMegabytes() - before) / keys;
         // A queue of whole-body saves may take longer than one wait.

@@ -10,7 +10,7 @@
 // not saved within 10 s. A title the note already has saves nothing, so each
 // call needs a new one.
 inline bool editTitleUntilSaved(vellora::NotesModel& model, const QString& title) {
-    model.edit(vellora::NoteField::title, title);
+    model.edit(vellora::NoteField::Title, title);
     return bench::waitUntil(&model.library(), &vellora::LibraryDrafts::draftChanged,
                             [&] { return model.currentDraft() && model.currentDraft()->status == QStringLiteral("Saved"); });
 }

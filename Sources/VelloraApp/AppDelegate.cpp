@@ -16,6 +16,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/CloudVoice/CloudVoiceSystemEvents.h"
 #include "VelloraProduct/Models/Notes/NotesVoiceWork.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #ifdef VELLORA_HAS_LIVE_PEER
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
@@ -168,7 +169,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     // A relaunch into an update quits the normal way: unsaved drafts are
     // asked about, and a refused quit keeps the update for the next start.
     m_updater = std::make_unique<ProductUpdaterCoordinator>(m_model->voiceContext(), [this] { requestTermination(); });
-    m_model->setSection(QStringLiteral("capture"));
+    m_model->navigation().setSection(QStringLiteral("capture"));
 
     const QString title = configuration.isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
     AppAppearance::stored(bundleID, *m_defaults).apply();

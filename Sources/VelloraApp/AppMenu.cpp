@@ -3,6 +3,7 @@
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
@@ -347,15 +348,14 @@ void AppMenu::performOnChain(const Item& item) {
 }
 
 void AppMenu::revealLibrary() {
-    if (m_model && !m_model->windowLayout().isFull())
+    if (m_model && !m_model->navigation().windowLayout().isFull())
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
 }
 
 void AppMenu::showSettings() {
     if (!actionGuard()) return;
     revealLibrary();
-    m_model->setSection(QStringLiteral("settings"));
-    m_model->setSelection(std::nullopt);
+    m_model->navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
 }
 
 void AppMenu::showPlans() {
@@ -381,9 +381,7 @@ void AppMenu::go(int tag) {
     if (!actionGuard()) return;
     if (tag < 0 || std::size_t(tag) >= sections().size()) return;
     revealLibrary();
-    m_model->setSection(sections()[std::size_t(tag)].section);
-    m_model->setSelection(std::nullopt);
-    m_model->setSessionDetailID(std::nullopt);
+    m_model->navigation().show(sections()[std::size_t(tag)].section);
 }
 
 void AppMenu::signInOrOut() {
@@ -429,14 +427,12 @@ void AppMenu::find() {
     }
     if (!actionGuard()) return;
     revealLibrary();
-    const QString section = m_model->section();
-    if (m_model->selection()) {
-        m_model->setSection(QStringLiteral("notes"));
-        m_model->setSelection(std::nullopt);
+    const QString section = m_model->navigation().section();
+    if (m_model->navigation().selection()) {
+        m_model->navigation().show(QStringLiteral("notes"), {.sessionDetail = false});
     } else if (section != QLatin1String("notes") && section != QLatin1String("trash")
                && !section.startsWith(QLatin1String("label:"))) {
-        m_model->setSection(QStringLiteral("notes"));
-        m_model->setSelection(std::nullopt);
+        m_model->navigation().show(QStringLiteral("notes"), {.sessionDetail = false});
     }
     // The page may change first; the shown list's search field then takes
     // focus.

@@ -5,6 +5,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/qml/Design/DesignPalette.h"
@@ -205,8 +206,7 @@ void StatusItemController::toggleRecording() {
     }
     if (voice.mode() != VoiceSessionMode::record && !voice.isBusy()) voice.setMode(VoiceSessionMode::record);
     auto showCapture = [this] {
-        m_model.setSection(QStringLiteral("capture"));
-        m_model.setSelection(std::nullopt);
+        m_model.navigation().show(QStringLiteral("capture"), {.sessionDetail = false});
         m_showWindow();
     };
     if (!voice.canStart()) {
@@ -223,17 +223,16 @@ void StatusItemController::toggleRecording() {
 }
 
 void StatusItemController::openSession() {
-    m_model.setSection(QStringLiteral("capture"));
-    m_model.setSelection(std::nullopt);
+    m_model.navigation().show(QStringLiteral("capture"), {.sessionDetail = false});
     m_showWindow();
 }
 
 void StatusItemController::openWindow() { m_showWindow(); }
 
 void StatusItemController::openSettings() {
-    if (!m_model.windowLayout().isFull()) NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
-    m_model.setSection(QStringLiteral("settings"));
-    m_model.setSelection(std::nullopt);
+    if (!m_model.navigation().windowLayout().isFull())
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
+    m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     m_showWindow();
 }
 

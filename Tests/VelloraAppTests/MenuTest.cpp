@@ -134,7 +134,7 @@ TEST_P(MenuValidation, FollowsTheModel) {
     model.setDeletionInFlight(c.deletionInFlight);
     model.setSwitchingWorkspace(c.switching);
     model.setBusy(c.busy);
-    model.setSection(QStringLiteral("notes"));
+    model.navigation().setSection(QStringLiteral("notes"));
     AppMenu& menu = *delegate->menu();
 
     const auto [signInMenu, signInIndex] = find(menu, QStringLiteral("signInOrOut"));
@@ -148,7 +148,7 @@ TEST_P(MenuValidation, FollowsTheModel) {
 
     menu.trigger(settingsMenu, settingsIndex);
     EXPECT_EQ(model.section(), c.guardPasses ? QStringLiteral("settings") : QStringLiteral("notes"));
-    model.setSection(QStringLiteral("notes"));
+    model.navigation().setSection(QStringLiteral("notes"));
     const auto [goMenu, trashIndex] = find(menu, QStringLiteral("go:"), 3);
     menu.trigger(goMenu, trashIndex);
     EXPECT_EQ(model.section(), c.guardPasses ? QStringLiteral("trash") : QStringLiteral("notes"));
@@ -205,7 +205,7 @@ TEST(MainMenu, SignInInTheLocalLibraryAsksTheWindowForTheSheet) {
 TEST(MainMenu, InTheCompactWindowActionsFirstBringBackTheFullWindow) {
     TestApplication app;
     auto delegate = app.launch();
-    delegate->model()->setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    delegate->model()->navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     delegate->menu()->startTalk();
     // The window answers the start at once and may post what it shows
@@ -225,14 +225,14 @@ TEST(MainMenu, TheCompactWindowShowsItsCardWithoutTheMenuBar) {
     auto* bar = window->property("menuBar").value<QQuickItem*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
-    delegate->model()->setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    delegate->model()->navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     settleLayout(window);
     EXPECT_FALSE(bar->isVisible());
     auto* card = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("compactCaptureView")));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->mapToScene(QPointF(0, 0)).y(), 0.0) << "the card starts at the window's top edge";
     EXPECT_EQ(card->height(), window->height());
-    delegate->model()->setWindowLayout(WindowLayout::full());
+    delegate->model()->navigation().setWindowLayout(WindowLayout::full());
     settleLayout(window);
     EXPECT_TRUE(bar->isVisible()) << "the full window has its menu bar again";
 }
@@ -240,7 +240,7 @@ TEST(MainMenu, TheCompactWindowShowsItsCardWithoutTheMenuBar) {
 TEST(MainMenu, AGoTagOutsideTheTableDoesNothing) {
     TestApplication app;
     auto delegate = app.launch();
-    delegate->model()->setSection(QStringLiteral("notes"));
+    delegate->model()->navigation().setSection(QStringLiteral("notes"));
     delegate->menu()->go(4);
     delegate->menu()->go(-1);
     EXPECT_EQ(delegate->model()->section(), QStringLiteral("notes"));
@@ -258,9 +258,9 @@ TEST_P(GoShortcuts, OpenTheirPageAndClearTheSelection) {
     TestApplication app;
     auto delegate = app.launch();
     NotesModel& model = *delegate->model();
-    model.setSection(QStringLiteral("settings"));
-    model.setSelection(QStringLiteral("local-a"));
-    model.setSessionDetailID(QStringLiteral("s1"));
+    model.navigation().setSection(QStringLiteral("settings"));
+    model.navigation().setSelection(QStringLiteral("local-a"));
+    model.navigation().setSessionDetailID(QStringLiteral("s1"));
     QQuickWindow* window = delegate->window();
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
@@ -291,8 +291,8 @@ TEST_P(Find, GoesToASearchableListUnlessOneIsShown) {
     TestApplication app;
     auto delegate = app.launch();
     NotesModel& model = *delegate->model();
-    model.setSection(GetParam().section);
-    model.setSelection(GetParam().selection);
+    model.navigation().setSection(GetParam().section);
+    model.navigation().setSelection(GetParam().selection);
     delegate->menu()->find();
     EXPECT_EQ(model.section(), GetParam().expectedSection);
     EXPECT_EQ(model.selection(), std::nullopt);

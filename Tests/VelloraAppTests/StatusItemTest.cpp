@@ -262,8 +262,8 @@ TEST(StatusItem, WithoutATrayThereIsNoItem) {
 TEST(StatusItem, StartRecordingThatCannotStartOpensTheCapturePage) {
     TrayFixture f;
     NotesModel& model = *f.delegate->model();
-    model.setSection(QStringLiteral("notes"));
-    model.setSelection(QStringLiteral("local-a"));
+    model.navigation().setSection(QStringLiteral("notes"));
+    model.navigation().setSelection(QStringLiteral("local-a"));
     f.controller->perform(Action::toggleRecording);
     EXPECT_EQ(model.section(), QStringLiteral("capture"));
     EXPECT_EQ(model.selection(), std::nullopt);
@@ -274,7 +274,7 @@ TEST(StatusItem, StartRecordingUnderASheetOnlyBringsTheWindowForward) {
     TrayFixture f;
     f.sheet = true;
     NotesModel& model = *f.delegate->model();
-    model.setSection(QStringLiteral("notes"));
+    model.navigation().setSection(QStringLiteral("notes"));
     f.controller->perform(Action::toggleRecording);
     EXPECT_EQ(model.section(), QStringLiteral("notes"));
     EXPECT_EQ(f.windowShown, 1);
@@ -283,7 +283,7 @@ TEST(StatusItem, StartRecordingUnderASheetOnlyBringsTheWindowForward) {
 TEST(StatusItem, SettingsFromTheCompactWindowAsksForTheFullWindowFirst) {
     TrayFixture f;
     NotesModel& model = *f.delegate->model();
-    model.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk));
+    model.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk));
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     f.controller->perform(Action::openSettings);
     ASSERT_EQ(posted.count(), 1);

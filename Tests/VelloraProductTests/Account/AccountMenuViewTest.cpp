@@ -69,7 +69,7 @@ TEST_F(AccountMenuFixture, ModelShowsTheSessionThenItsLoadedBilling) {
 
 TEST_F(AccountMenuFixture, ArrowsWrapReturnChoosesAndEscapeCloses) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes, signedIn()), nullptr);
     EXPECT_TRUE(item(u"accountChevron"_s)->isVisible());
     openMenu();
@@ -139,7 +139,7 @@ TEST_F(AccountMenuFixture, PressOnRowIsNotOutsideAndTheRowCloses) {
 
 TEST_F(AccountMenuFixture, PressOutsideClosesAndStillReachesItsTarget) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes, signedIn()), nullptr);
     openMenu();
     click(u"destination:capture"_s);

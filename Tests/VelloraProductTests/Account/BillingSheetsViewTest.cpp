@@ -239,7 +239,7 @@ TEST_F(BillingSheets, TheCheckoutInTheBrowserIsToldWithACheckOfBilling) {
     const QString inBrowser = u"Complete billing in your browser. Your plan updates here when you come back."_s;
     answerBilling(offerStatus);
     NotesModel& notes = confirmedModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     click(u"accountRow"_s);
     press(u"accountItem:upgrade"_s);

@@ -260,8 +260,8 @@ TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecor
     // Settings › Models says the same: the model is there, the helper is not.
     ASSERT_TRUE(waitUntil([&] { return notes().windowLayout().isFull(); }));
     settle();
-    notes().setSettingsPane(SettingsPane::models);
-    notes().setSection(u"settings"_s);
+    notes().navigation().setSettingsPane(SettingsPane::models);
+    notes().navigation().setSection(u"settings"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelBadge:"_s + model.id); })) << notes().section().toStdString();
     EXPECT_EQ(text(u"modelBadge:"_s + model.id), u"Helper missing"_s);
     EXPECT_EQ(text(u"modelRow:"_s + model.id, "detail"), missing);

@@ -44,7 +44,7 @@ class CaptureWindow : public LoadedWindowOn<WindowControllerFixture> {
 protected:
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
         closeWindow();
-        notes.setSection(u"capture"_s);
+        notes.navigation().setSection(u"capture"_s);
         return LoadedWindowOn::load(notes, std::move(fixture), size);
     }
 
@@ -84,7 +84,7 @@ TEST_F(CaptureWindow, ModeSwitchToTalkShowsSeeProAndBackHidesATalkSurface) {
     EXPECT_TRUE(view->showingPlans()) << "See Pro opens the plans sheet";
     view->setShowingPlans(false);
     settle();
-    notes.setCaptureSurface(CaptureSurface::talk);
+    notes.navigation().setCaptureSurface(CaptureSurface::talk);
     click(u"segment.record"_s);
     EXPECT_EQ(notes.voice().mode(), VoiceSessionMode::record);
     EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
@@ -129,7 +129,7 @@ TEST_F(CaptureWindow, LiveWordsReadAsTheyAreShown) {
         cloud.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::capturing, u"00:42"_s, {}, {0.2}, c.transcript, c.preview};
         // A recording in progress is followed in the compact window.
         ASSERT_NE(load(notes, c.transcript.isEmpty() ? local : cloud), nullptr);
-        notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+        notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
         settle();
         ASSERT_TRUE(shown(u"compactCaptureView"_s));
         EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), c.shownPartial);
@@ -210,7 +210,7 @@ TEST_F(CaptureWindow, SignedOutCloudLibraryOffersSignInAndSavesNothing) {
 TEST_F(CaptureWindow, CompactWindowShowsTheRecordingAndItsStatus) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes, recordIn(VoiceCaptureModel::Phase::capturing, u"Recording"_s, {}, u"buy milk and"_s)), nullptr);
-    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     settle();
     ASSERT_TRUE(shown(u"compactCaptureView"_s));
     EXPECT_FALSE(shown(u"capturePage"_s)) << "the full window is hidden while compact";
@@ -224,7 +224,7 @@ TEST_F(CaptureWindow, CompactWindowShowsTheRecordingAndItsStatus) {
 TEST_F(CaptureWindow, CompactWhileTranscribingCannotBeStopped) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes, recordIn(VoiceCaptureModel::Phase::transcribing, u"Transcribing the recording…"_s)), nullptr);
-    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     settle();
     EXPECT_EQ(item(u"compactTitle"_s)->property("title").toString(), u"Finishing"_s);
     EXPECT_TRUE(shown(u"compactSpinner"_s));
@@ -289,7 +289,7 @@ TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWord
     fixture.cloudRecord = CloudRecordStage{
         CloudRecordStage::Phase::attention, u"00:42"_s, u"The note was not saved."_s, {0.2, 0.5}, u"Buy milk."_s, u""_s};
     ASSERT_NE(load(notes, fixture), nullptr);
-    notes.setCaptureSurface(CaptureSurface::record);
+    notes.navigation().setCaptureSurface(CaptureSurface::record);
     settle();
     ASSERT_TRUE(shown(u"cloudStageCard"_s)) << "a finished cloud recording shows its panel";
     EXPECT_EQ(text(u"cloudRecordStatus"_s), u"The note was not saved."_s);
@@ -299,7 +299,7 @@ TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWord
     fixture.cloudRecord->phase = CloudRecordStage::Phase::capturing;
     fixture.cloudRecord->provisional = u"and call"_s;
     ASSERT_NE(load(notes, fixture), nullptr);
-    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     settle();
     ASSERT_TRUE(shown(u"compactCaptureView"_s));
     EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), u"and call"_s)
@@ -378,7 +378,7 @@ TEST_F(CaptureWindow, TheRunsMenuMarksTheLibraryWhateverIsChosen) {
     auto drafts = notes.drafts();
     drafts[note.id].generation += 1;
     notes.setDrafts(drafts);
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     settle();
     ASSERT_TRUE(notes.hasUnsavedDrafts());
     choose(u"runsCloud"_s);
@@ -417,7 +417,7 @@ TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {
     runTask(notes.restoreSession());
     ASSERT_TRUE(notes.sessionConfirmed());
     ASSERT_NE(load(notes), nullptr);
-    notes.setSection(u"sessions"_s);
+    notes.navigation().setSection(u"sessions"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"cloudRecordingsPage"_s); }));
     EXPECT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); })) << "the service lists none";
     EXPECT_EQ(requestsTo("GET", "voice/sessions").size(), 1u);
@@ -440,8 +440,8 @@ protected:
         NotesModel& notes = screen.cloud ? cloudModel(std::nullopt) : localModel();
         const QSize size = screen.compact ? QSize(420, 196) : QSize(1000, 640);
         ASSERT_NE(load(notes, screen.fixture(), size), nullptr);
-        if (screen.compact) notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
-        if (screen.fixture().cloudRecord) notes.setCaptureSurface(CaptureSurface::record);
+        if (screen.compact) notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+        if (screen.fixture().cloudRecord) notes.navigation().setCaptureSurface(CaptureSurface::record);
         if (!screen.cloud && std::string(screen.name) == "capture-notices") notes.setMessage(u"Could not save the note."_s);
         if (screen.ready) {
             ASSERT_TRUE(waitUntil([&] { return shown(QString::fromUtf8(screen.ready)); })) << screen.ready;

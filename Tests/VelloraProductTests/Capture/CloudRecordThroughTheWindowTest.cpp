@@ -51,7 +51,7 @@ protected:
     // The capture page in its default size, with the controller that turns
     // the window compact for a running session.
     void open() {
-        notes->setSection(u"capture"_s);
+        notes->navigation().setSection(u"capture"_s);
         controller = std::make_unique<NotesWindowController>(*notes, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(*notes); });
         // The microphone of this machine does not decide what the page shows.
@@ -192,7 +192,7 @@ TEST_F(CloudRecordThroughTheWindow, TheSavedToastShowsOnceAndNotWhenTheRecording
 
 TEST_F(CloudRecordThroughTheWindow, SignedOutRecordIsDisabledAndStartsNothing) {
     notes->setSession(std::nullopt);
-    notes->setSection(u"capture"_s);
+    notes->navigation().setSection(u"capture"_s);
     ASSERT_NE(load(*notes), nullptr);
     fake.clearRequests();
     // Signed out, the window shows the sign-in landing: no Record to press.
@@ -246,7 +246,7 @@ protected:
     static constexpr int trials = 6;
 
     void openDrivingTheWindow() {
-        notes->setSection(u"capture"_s);
+        notes->navigation().setSection(u"capture"_s);
         NotesWindowFixture microphone;
         microphone.microphone = NotesWindowFixture::Microphone::allowed;
         ASSERT_NE(load(*notes, microphone), nullptr);

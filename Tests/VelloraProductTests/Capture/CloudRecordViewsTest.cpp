@@ -119,7 +119,7 @@ TEST_P(CloudPanelPhases, DrawnAndClicked) {
     const auto& c = GetParam();
     source->r = signedIn(c.phase, u"Model status"_s);
     ASSERT_NE(loadWithSource<CloudRecordPanelView>(panelUrl, "view"), nullptr);
-    model->setCaptureSurface(CaptureSurface::record);
+    model->navigation().setCaptureSurface(CaptureSurface::record);
     EXPECT_FALSE(shown(u"cloudRecordIntro"_s));
     EXPECT_EQ(text(u"cloudRecordStatus"_s), QString::fromUtf8(c.status));
     EXPECT_EQ(text(u"cloudRecordTimer"_s), u"3:07"_s);

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(CloudViewsOverTheModel, PanelFollowsARecordingFromReadyToTheOpenedNote) {
     ASSERT_NE(show<CloudRecordPanelView>(panelUrl, "view", {600, 520}), nullptr);
-    notes->setCaptureSurface(CaptureSurface::record);
+    notes->navigation().setCaptureSurface(CaptureSurface::record);
     ASSERT_TRUE(until([&] { return !model().loadingHistory(); })) << "the stage task reads the list";
     EXPECT_FALSE(shown(u"cloudRecordIntro"_s));
     EXPECT_EQ(text(u"cloudRecordStatus"_s), u"Ready for a cloud recording"_s);
@@ -298,7 +298,7 @@ TEST_P(CloudViewsOverTheModelArtefacts, RenderForAPerson) {
     NotesWindowFixture microphone;
     microphone.microphone = NotesWindowFixture::Microphone::allowed;
     ASSERT_NE(show<CloudRecordPanelView>(panelUrl, "view", {600, 520}, false, microphone), nullptr);
-    notes->setCaptureSurface(CaptureSurface::record);
+    notes->navigation().setCaptureSurface(CaptureSurface::record);
     startCapturing();
     deliver(transcriptionCompleted("item-1", "Remember to call Ana about the trip.", 2.0));
     deliver(transcriptionDelta("item-2", "and book the"));

@@ -294,7 +294,7 @@ protected:
     }
 
     void loadDrivingTheWindow() {
-        notes().setSection(u"capture"_s);
+        notes().navigation().setSection(u"capture"_s);
         view = std::make_unique<NotesWindowView>(notes());
         ASSERT_NE(loadMainWindow(*this, *view), nullptr);
         controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<RemappingSurface>(*window), std::nullopt,

@@ -57,7 +57,7 @@ protected:
     }
 
     void load() {
-        notes().setSection(u"capture"_s);
+        notes().navigation().setSection(u"capture"_s);
         view = std::make_unique<NotesWindowView>(notes());
         controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(notes()); });

@@ -197,7 +197,7 @@ TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
     localModel();
     first = store(u"Gone"_s, u"body"_s, {}, false, true);
     reload();
-    model->setSection(u"trash"_s);
+    model->navigation().setSection(u"trash"_s);
     open(first);
     ASSERT_NE(load(u"EditorPage"_s), nullptr);
     settle();

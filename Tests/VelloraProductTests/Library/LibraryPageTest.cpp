@@ -68,8 +68,8 @@ TEST_P(LibraryRowsTest, RowsAreTheVisibleNotes) {
     fillStore();
     LibraryListModel list(*model);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model->setSection(QString::fromUtf8(GetParam().section));
-    model->setSearch(QString::fromUtf8(GetParam().search));
+    model->navigation().setSection(QString::fromUtf8(GetParam().section));
+    model->navigation().setSearch(QString::fromUtf8(GetParam().search));
     EXPECT_EQ(ids(list), ids(model->visibleNotes()));
     EXPECT_FALSE(ids(list).isEmpty() && QString::fromUtf8(GetParam().search).isEmpty()
                  && QString::fromUtf8(GetParam().section) == u"notes"_s);
@@ -89,30 +89,30 @@ INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
 // rows, untold, while another page shows.
 TEST_F(LibraryPageTest, AnotherPageKeepsTheRowsOfTheListShownLast) {
     fillStore();
-    model->setSection(u"notes"_s);
+    model->navigation().setSection(u"notes"_s);
     const QStringList notesRows = ids(model->visibleNotes());
-    model->setSection(u"label:Work"_s);
+    model->navigation().setSection(u"label:Work"_s);
     const QStringList workRows = ids(model->visibleNotes());
     ASSERT_NE(notesRows, workRows);
 
-    model->setSection(u"capture"_s);
+    model->navigation().setSection(u"capture"_s);
     LibraryListModel ahead(*model);
     EXPECT_EQ(ids(ahead), notesRows);
 
     LibraryListModel list(*model);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model->setSection(u"label:Work"_s);
+    model->navigation().setSection(u"label:Work"_s);
     ASSERT_EQ(ids(list), workRows);
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     for (const QString& page : {u"capture"_s, u"sessions"_s, u"settings"_s}) {
-        model->setSection(page);
+        model->navigation().setSection(page);
         EXPECT_EQ(ids(list), workRows) << page.toStdString();
     }
     EXPECT_EQ(changed.count() + removed.count(), 0);
-    model->setSection(u"label:Work"_s);
+    model->navigation().setSection(u"label:Work"_s);
     EXPECT_EQ(ids(list), workRows);
-    model->setSection(u"notes"_s);
+    model->navigation().setSection(u"notes"_s);
     EXPECT_EQ(ids(list), notesRows);
 }
 
@@ -164,7 +164,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     ASSERT_GE(groceriesRow, 2);
     const LibraryNote* groceries = list.noteAt(groceriesRow);
     model->select(*groceries);
-    model->edit(NoteField::body, u"# Eggs\nand milk"_s);
+    model->edit(NoteField::Body, u"# Eggs\nand milk"_s);
     ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_GE(changed.count(), 1);
@@ -172,7 +172,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     EXPECT_EQ(list.data(list.index(groceriesRow), LibraryListModel::PreviewRole).toString(), u"Eggs"_s);
 
     // Without pinned notes there are no headers.
-    model->setSection(u"trash"_s);
+    model->navigation().setSection(u"trash"_s);
     EXPECT_EQ(list.data(list.index(0), LibraryListModel::GroupRole).toString(), QString());
 }
 
@@ -280,8 +280,8 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
         notes[i] = LibraryNote(deleted);
     }
     model->setNotes(notes);
-    if (GetParam().change == ListChange::widenSearch) model->setSearch(u"milk and"_s);
-    if (GetParam().change == ListChange::readAgainWithSearch) model->setSearch(u"note 1"_s);
+    if (GetParam().change == ListChange::widenSearch) model->navigation().setSearch(u"milk and"_s);
+    if (GetParam().change == ListChange::readAgainWithSearch) model->navigation().setSearch(u"note 1"_s);
     LibraryListModel list(*model);
     // Connected before the tester, which fetches more rows from within the
     // list's signals: each signal reaches the told rows before the rows
@@ -290,17 +290,17 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     switch (GetParam().change) {
     case ListChange::narrowSearch:
-        model->setSearch(u"milk"_s);
-        model->setSearch(u"milk and"_s);
+        model->navigation().setSearch(u"milk"_s);
+        model->navigation().setSearch(u"milk and"_s);
         break;
     case ListChange::widenSearch:
-        model->setSearch(u"a"_s);
+        model->navigation().setSearch(u"a"_s);
         break;
     case ListChange::switchSection:
-        model->setSection(u"label:work"_s);
+        model->navigation().setSection(u"label:work"_s);
         break;
     case ListChange::switchToTrash:
-        model->setSection(u"trash"_s);
+        model->navigation().setSection(u"trash"_s);
         break;
     case ListChange::pinShown: {
         // A shown note pinned and retitled moves up into the pinned group.
@@ -374,7 +374,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(window.sidebar(), &SidebarPresenter::recentRowsChanged);
     QSignalSpy saved(&model->library(), &LibraryDrafts::draftChanged);
-    ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
+    ASSERT_TRUE(model->edit(NoteField::Title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the
     // draft's change.
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 30000);
@@ -654,8 +654,8 @@ TEST_P(LibraryEmptyTest, ShowsWhyTheListIsEmptyAndOffersAWayOut) {
     const auto& row = GetParam();
     localModel();
     reload();
-    model->setSection(QString::fromUtf8(row.section));
-    model->setSearch(QString::fromUtf8(row.search));
+    model->navigation().setSection(QString::fromUtf8(row.section));
+    model->navigation().setSearch(QString::fromUtf8(row.search));
     model->setLoading(row.loading);
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);
     settle();
@@ -759,21 +759,21 @@ TEST_P(LibraryArtefacts, RenderForAPerson) {
     drafts[trip->id].title = u"Trip to Lisbon (draft)"_s;
     drafts[trip->id].generation += 1;
     model->setDrafts(drafts);
-    model->setSelection(std::nullopt);
+    model->navigation().setSelection(std::nullopt);
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);
     settle();
     saveArtefact(window, u"library"_s, u"library-groups"_s, GetParam());
     model->setMessage(QString());
-    model->setSearch(u"zebra"_s);
+    model->navigation().setSearch(u"zebra"_s);
     settle();
     saveArtefact(window, u"library"_s, u"library-no-results"_s, GetParam());
-    model->setSearch(QString());
-    model->setSection(u"trash"_s);
-    model->setSearch(u"old"_s);
+    model->navigation().setSearch(QString());
+    model->navigation().setSection(u"trash"_s);
+    model->navigation().setSearch(u"old"_s);
     settle();
     saveArtefact(window, u"library"_s, u"library-trash"_s, GetParam());
-    model->setSearch(QString());
-    model->setSection(u"label:Nothing"_s);
+    model->navigation().setSearch(QString());
+    model->navigation().setSection(u"label:Nothing"_s);
     settle();
     saveArtefact(window, u"library"_s, u"library-empty-label"_s, GetParam());
 }

@@ -76,8 +76,8 @@ protected:
     SessionDetailState* detail() { return root->property("state").value<SessionDetailState*>(); }
 
     QQuickItem* openDetail(const VoiceSession& session, NotesWindowFixture fixture = {}, QSize size = {760, 900}) {
-        model->setSection(u"sessions"_s);
-        model->setSessionDetailID(session.id);
+        model->navigation().setSection(u"sessions"_s);
+        model->navigation().setSessionDetailID(session.id);
         QQuickItem* page = load(u"SessionDetailPage"_s, size, std::move(fixture));
         if (page) waitUntil([&] { return detail()->loaded(); });
         settle();
@@ -124,7 +124,7 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
     const VoiceSession unfinished = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);
     reload();
-    model->setSection(u"sessions"_s);
+    model->navigation().setSection(u"sessions"_s);
     ASSERT_NE(load(u"SessionsPage"_s), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"sessionRow:"_s + unfinished.id); }, std::chrono::seconds(5)));
     settle();
@@ -148,7 +148,7 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     QStringList order;
     QObject::connect(&model->navigation(), &WorkspaceNavigation::sessionDetailIDChanged, [&] { order << u"detail"_s; });
     QObject::connect(&model->navigation(), &WorkspaceNavigation::sectionChanged, [&] { order << u"section"_s; });
-    model->setSection(u"notes"_s);
+    model->navigation().setSection(u"notes"_s);
     order.clear();
     click(u"sessionRow:"_s + saved.id);
     EXPECT_EQ(model->sessionDetailIDText(), saved.id);
@@ -202,10 +202,10 @@ TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
     localModel();
     const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
     reload();
-    model->setSection(u"sessions"_s);
+    model->navigation().setSection(u"sessions"_s);
     ASSERT_NE(load(u"LibraryPage"_s), nullptr); // a window and a view
     for (const QString& key : {u"page.sessions"_s, u"page.sessionDetail"_s}) {
-        model->setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
+        model->navigation().setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
         EXPECT_EQ(view->detailPage(), key);
         QObject* page = harness.loader().createFromUrl(view->componentUrl(key)); // the engine keeps it
         ASSERT_NE(page, nullptr) << key.toStdString();
@@ -434,7 +434,7 @@ TEST_F(SessionPagesTest, AWaitingRecordingReadsTheSameInTheListAndOnItsPage) {
     keepAudio(sessionFolder(waiting), QUuid::fromString(waiting.id), 1.0, u"en"_s);
     PendingTranscriptions(store().directory()).write({waiting.id});
     reload();
-    model->setSection(u"sessions"_s);
+    model->navigation().setSection(u"sessions"_s);
     ASSERT_NE(load(u"SessionsPage"_s), nullptr);
     const QString row = u"sessionRow:"_s + waiting.id;
     ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
@@ -499,9 +499,9 @@ TEST_P(PageWhileHeld, KeepsTheWindowTurningAndShowsTheSessionOnceTheLibraryIsFre
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold(heldTurns));
 
-    model->setSection(u"sessions"_s);
+    model->navigation().setSection(u"sessions"_s);
     if (GetParam().detailPage) {
-        model->setSessionDetailID(saved.id);
+        model->navigation().setSessionDetailID(saved.id);
         ASSERT_NE(load(u"SessionDetailPage"_s, {760, 900}), nullptr);
         ASSERT_TRUE(waitUntil([&] { return detail()->loaded(); }, std::chrono::seconds(5)));
         EXPECT_GE(other.turns(), heldTurns) << "the window kept turning while the library was held";

@@ -189,7 +189,7 @@ TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsWhileAn
     // Another conversation shown first opens the worker's connection.
     showNewSession();
     talk().newSession();
-    notes().setSection(QStringLiteral("notes"));
+    notes().navigation().setSection(QStringLiteral("notes"));
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold());
 

@@ -362,7 +362,7 @@ TEST_F(Account, KeepingTheWindowOpenAtTheDraftsQuestionCancelsTheSignOut) {
     cloudNotes.addNote(QStringLiteral("Plan"));
     NotesModel& notes = confirmedModel();
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("unsaved"));
+    notes.edit(NoteField::Title, QStringLiteral("unsaved"));
     alerts->answers = {0};
     runTask(notes.signOut());
     EXPECT_TRUE(notes.hasSession());

@@ -86,7 +86,7 @@ TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     runTask(notes.refresh());
     ASSERT_EQ(notes.notes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("Plan B"));
+    notes.edit(NoteField::Title, QStringLiteral("Plan B"));
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft() && !notes.currentDraft()->dirty(); }));
     const auto draft = notes.currentDraft();
     ASSERT_TRUE(draft);
@@ -115,7 +115,7 @@ TEST_F(LocalLibrary, QuickEditsSaveTheNewestTextInFewerSavesAndSavedMeansStored)
     });
     constexpr int keys = 40;
     QString body = note.bodyMarkdown;
-    for (int key = 0; key < keys; ++key) notes.edit(NoteField::body, body += QLatin1Char('x'));
+    for (int key = 0; key < keys; ++key) notes.edit(NoteField::Body, body += QLatin1Char('x'));
     ASSERT_TRUE(waitUntil([&] { return !storedWhenSaved.empty(); }));
 
     const LibraryNote stored = LocalNotesStore(libraryFolder()).list().front();
@@ -137,7 +137,7 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     elsewhere.baseRevision = note.revision;
     LocalNotesStore(libraryFolder()).update(note.id, elsewhere, std::nullopt);
 
-    notes.edit(NoteField::body, QStringLiteral("my words"));
+    notes.edit(NoteField::Body, QStringLiteral("my words"));
     ASSERT_TRUE(waitUntil([&] { return notes.conflictID().has_value(); }));
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
     EXPECT_EQ(notes.conflictID(), note.id);
@@ -164,10 +164,10 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.selection());
     ASSERT_TRUE(notes.notes().front().isDeleted());
-    notes.setSection(QStringLiteral("trash"));
+    notes.navigation().setSection(QStringLiteral("trash"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("refused in the Trash"));
+    notes.edit(NoteField::Title, QStringLiteral("refused in the Trash"));
     EXPECT_EQ(notes.currentDraft()->title, QStringLiteral("Plan"));
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.notes().front().isDeleted());
@@ -197,7 +197,7 @@ TEST_P(LocalLabelNames, NamesOf1To200UnitsAreUsedTrimmed) {
     addLocal(QStringLiteral("Plan"), QString(), {QStringLiteral("work")});
     NotesModel& notes = localModel();
     runTask(notes.refresh());
-    notes.setSection(QStringLiteral("label:work"));
+    notes.navigation().setSection(QStringLiteral("label:work"));
     runTask(notes.renameLabel(QStringLiteral("work"), GetParam().typed));
     if (!GetParam().sent) {
         EXPECT_EQ(notes.message(), QStringLiteral("Enter a label name of 1\u2013200 characters."));
@@ -229,7 +229,7 @@ TEST_F(LocalLibrary, RemovingTheShownLabelReachesTrashedNotesAndShowsTheNotesPag
     LocalNotesStore(libraryFolder()).update(trashed.id, toTrash, true);
     NotesModel& notes = localModel();
     runTask(notes.refresh());
-    notes.setSection(QStringLiteral("label:work"));
+    notes.navigation().setSection(QStringLiteral("label:work"));
     runTask(notes.renameLabel(QStringLiteral("work"), QStringLiteral("home")));
     EXPECT_EQ(noteNamed(notes, QStringLiteral("Gone")).labels, QStringList{QStringLiteral("home")});
     runTask(notes.renameLabel(QStringLiteral("home"), std::nullopt));
@@ -259,7 +259,7 @@ TEST_F(LocalLibrary, ALabelRenamedOnManyNotesKeepsOneCopyOfWhatTheyDidNotChange)
         EXPECT_EQ(note.bodyUtf8().data(), held.at(note.id).first) << note.title.toStdString();
         EXPECT_EQ(note.title.constData(), held.at(note.id).second) << note.title.toStdString();
     }
-    notes.setSection(QStringLiteral("label:house"));
+    notes.navigation().setSection(QStringLiteral("label:house"));
     EXPECT_EQ(notes.visibleNotes().size(), 70u);
 }
 
@@ -292,7 +292,7 @@ TEST_F(LocalLibrary, AListHeldElsewhereStaysAsItWasWhileTheWindowChangesACopy) {
     const auto at = notes.noteIndex().find(note.id);
     ASSERT_TRUE(at);
     EXPECT_EQ(notes.notes()[*at].title, QStringLiteral("Plans"));
-    notes.setSearch(QStringLiteral("plans"));
+    notes.navigation().setSearch(QStringLiteral("plans"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     EXPECT_EQ(notes.visibleNotes().front().id, note.id);
 }
@@ -364,8 +364,8 @@ TEST_P(VisibleNotes, FilterBySectionAndSearchThenPinnedNewestFirst) {
                     listed(QStringLiteral("d"), QStringLiteral("Same time"), QString(), {}, QStringLiteral("2026-03-02")),
                     listed(QStringLiteral("e"), QStringLiteral("Binned plan"), QString(), {QStringLiteral("Work")},
                            QStringLiteral("2026-04-01"), false, true)});
-    notes.setSection(GetParam().section);
-    notes.setSearch(GetParam().search);
+    notes.navigation().setSection(GetParam().section);
+    notes.navigation().setSearch(GetParam().search);
     QStringList ids;
     for (const auto& note : notes.visibleNotes()) ids.append(note.id);
     EXPECT_EQ(ids, GetParam().ids);
@@ -393,11 +393,11 @@ TEST_F(LocalLibrary, EmptyStatesFollowLoadingSearchAndSection) {
     using Kind = LibraryEmptyState::Kind;
     NotesModel& notes = localModel();
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::noNotes);
-    notes.setSection(QStringLiteral("label:Work"));
+    notes.navigation().setSection(QStringLiteral("label:Work"));
     EXPECT_EQ(notes.libraryEmptyState(), (LibraryEmptyState{Kind::emptyLabel, QStringLiteral("Work")}));
-    notes.setSection(QStringLiteral("trash"));
+    notes.navigation().setSection(QStringLiteral("trash"));
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::emptyTrash);
-    notes.setSearch(QStringLiteral("x"));
+    notes.navigation().setSearch(QStringLiteral("x"));
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::noResults);
     notes.setLoading(true);
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::loading);
@@ -491,7 +491,7 @@ TEST_F(CloudLibrary, ASaveDuringALoadKeepsTheLoadFromPublishingTheOlderNote) {
         done = true;
     }(notes, loaded);
     notes.select(before);
-    notes.edit(NoteField::title, QStringLiteral("Plan B"));
+    notes.edit(NoteField::Title, QStringLiteral("Plan B"));
     runTask(notes.save(before.id));
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_EQ(notes.notes().front().title, QStringLiteral("Plan B"));
@@ -504,9 +504,9 @@ TEST_F(CloudLibrary, ThreeQuickEditsSendOnePatchWithTheLastRetryKeyAndNoPin) {
     notes.select(notes.notes().front());
     QElapsedTimer clock;
     clock.start();
-    notes.edit(NoteField::title, QStringLiteral("P1"));
-    notes.edit(NoteField::title, QStringLiteral("P2"));
-    notes.edit(NoteField::body, QStringLiteral("b3"));
+    notes.edit(NoteField::Title, QStringLiteral("P1"));
+    notes.edit(NoteField::Title, QStringLiteral("P2"));
+    notes.edit(NoteField::Body, QStringLiteral("b3"));
     const QString key = notes.currentDraft()->retryKey;
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft()->status == QStringLiteral("Saved"); }));
     EXPECT_GE(clock.elapsed(), 650);
@@ -534,7 +534,7 @@ TEST_P(CloudLabelsText, ALabelsEditSendsTheSplitTrimmedUniqueSortedLabels) {
     NotesModel& notes = confirmedModel();
     const QString id = notes.notes().front().id;
     notes.select(notes.notes().front());
-    notes.edit(NoteField::labels, GetParam().typed);
+    notes.edit(NoteField::Labels, GetParam().typed);
     runTask(notes.save(id));
     const auto patches = requestsTo("PATCH", "notes/" + id.toStdString());
     ASSERT_EQ(patches.size(), 1u);
@@ -568,12 +568,12 @@ TEST_F(CloudLibrary, AConflictKeepsTheDraftAndIsResolvedEitherWay) {
     for (const bool keep : {true, false}) {
         service.respondOnce("PATCH", path, conflict);
         notes.select(notes.notes().front());
-        notes.edit(NoteField::title, keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
+        notes.edit(NoteField::Title, keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
         runTask(notes.save(original.id));
         ASSERT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
         EXPECT_EQ(notes.conflictID(), original.id);
         const std::size_t sent = requestsTo("PATCH", path.substr(8)).size();
-        notes.edit(NoteField::body, QStringLiteral("still typing"));
+        notes.edit(NoteField::Body, QStringLiteral("still typing"));
         runTask(notes.save(original.id));
         EXPECT_EQ(requestsTo("PATCH", path.substr(8)).size(), sent) << "a conflict blocks saves";
 
@@ -598,12 +598,12 @@ TEST_F(CloudLibrary, ARefusedSaveAsksForSignInAndStopsFurtherSaves) {
     service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(),
                         test::FakeNotesRoutes::error(401, "unauthorized", "Sign in."));
     notes.select(notes.notes().front());
-    notes.edit(NoteField::title, QStringLiteral("one"));
+    notes.edit(NoteField::Title, QStringLiteral("one"));
     runTask(notes.save(id));
     EXPECT_EQ(notes.currentDraft()->status,
               QStringLiteral("Not saved \u2014 Sign in again to continue. Your draft is still here."));
     EXPECT_TRUE(notes.needsSignIn());
-    notes.edit(NoteField::title, QStringLiteral("two"));
+    notes.edit(NoteField::Title, QStringLiteral("two"));
     runTask(notes.save(id));
     EXPECT_EQ(requestsTo("PATCH", "notes/" + id.toStdString()).size(), 1u);
 }

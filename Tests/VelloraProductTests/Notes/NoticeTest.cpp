@@ -46,7 +46,7 @@ class NoticeLifetime : public test::NotesFixture {};
 // stays through the move, and a new notice in the same words is news.
 TEST_F(NoticeLifetime, ANoticeGoesWithTheUsersMoveUnlessItsCauseStands) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     QSignalSpy told(&notes, &NotesHost::noticeChanged);
     notes.setMessage(u"Enter a label name of 1\u2013200 characters."_s);
     ASSERT_TRUE(notes.notice());
@@ -55,9 +55,9 @@ TEST_F(NoticeLifetime, ANoticeGoesWithTheUsersMoveUnlessItsCauseStands) {
     notes.setMessage(u"Enter a label name of 1\u2013200 characters."_s);
     EXPECT_EQ(told.size(), 2) << "the same words again are told again";
 
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     EXPECT_FALSE(notes.notice());
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     EXPECT_FALSE(notes.notice());
     EXPECT_EQ(notes.message(), u"Enter a label name of 1\u2013200 characters."_s) << "the model's message stays";
 
@@ -68,8 +68,8 @@ TEST_F(NoticeLifetime, ANoticeGoesWithTheUsersMoveUnlessItsCauseStands) {
                   {NoticeAction::refresh},
                   true};
     notes.publish(unread);
-    notes.setSection(u"settings"_s);
-    notes.setSection(u"trash"_s);
+    notes.navigation().setSection(u"settings"_s);
+    notes.navigation().setSection(u"trash"_s);
     ASSERT_TRUE(notes.notice());
     EXPECT_EQ(*notes.notice(), unread);
     notes.setMessage(QString());
@@ -80,14 +80,14 @@ TEST_F(NoticeLifetime, ANoticeGoesWithTheUsersMoveUnlessItsCauseStands) {
 // for, else the page.
 TEST_F(NoticeLifetime, HereIsTheNoteThePaneOrThePage) {
     NotesModel& notes = localModel();
-    notes.setSection(u"trash"_s);
+    notes.navigation().setSection(u"trash"_s);
     EXPECT_EQ(notes.here(), NoticePlace::page(u"trash"_s));
-    notes.setSelection(u"n1"_s);
+    notes.navigation().setSelection(u"n1"_s);
     EXPECT_EQ(notes.here(), NoticePlace::note(u"n1"_s));
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     EXPECT_EQ(notes.here(), NoticePlace::page(u"capture"_s)) << "New Session is no note's page";
-    notes.setSection(u"settings"_s);
-    notes.setSettingsPane(SettingsPane::account);
+    notes.navigation().setSection(u"settings"_s);
+    notes.navigation().setSettingsPane(SettingsPane::account);
     EXPECT_EQ(notes.here(), NoticePlace::settingsPane(settingsPaneID(SettingsPane::account)));
 }
 

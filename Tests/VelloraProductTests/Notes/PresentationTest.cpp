@@ -136,9 +136,9 @@ protected:
 
 TEST_F(Navigation, ANotesRequestMovesThePageAndShowsTheWorkspacePanel) {
     NotesModel& notes = confirmedModel();
-    notes.setSection(QStringLiteral("trash"));
-    notes.setSearch(QStringLiteral("typed"));
-    notes.setSessionDetailID(QStringLiteral("s1"));
+    notes.navigation().setSection(QStringLiteral("trash"));
+    notes.navigation().setSearch(QStringLiteral("typed"));
+    notes.navigation().setSessionDetailID(QStringLiteral("s1"));
     QSignalSpy shown(&notes, &NotesModel::showMainWindowRequested);
     const std::size_t before = service.requestCount();
     EXPECT_FALSE(navigate(notes, {VoiceCloudNavigation::Destination::sessions, std::nullopt, std::nullopt}));
@@ -159,7 +159,7 @@ TEST_F(Navigation, ANoteRequestReloadsAndSelectsALiveNoteOnly) {
     EXPECT_EQ(notes.selection(), id);
     EXPECT_TRUE(notes.drafts().count(id));
 
-    notes.setSelection(std::nullopt); // a reload drops a selection it no longer lists: the page would change
+    notes.navigation().setSelection(std::nullopt); // a reload drops a selection it no longer lists: the page would change
     const QString binned = QUuid::createUuid().toString(QUuid::WithoutBraces);
     service.respondOnce("GET", "/api/v1/notes", test::FakeService::Response::json(200, pageWith(binned, true)));
     EXPECT_EQ(navigate(notes, {VoiceCloudNavigation::Destination::note, binned, std::nullopt}),
@@ -221,16 +221,21 @@ TEST_F(Navigation, EveryPageChangeIsToldOnceByTheNavigation) {
         std::function<void()> set;
     };
     const std::vector<Change> changes{
-        {"section", &WorkspaceNavigation::sectionChanged, [&] { notes.setSection(QStringLiteral("trash")); }},
-        {"search", &WorkspaceNavigation::searchChanged, [&] { notes.setSearch(QStringLiteral("plan")); }},
-        {"selection", &WorkspaceNavigation::selectionChanged, [&] { notes.setSelection(QStringLiteral("n1")); }},
-        {"sessionDetail", &WorkspaceNavigation::sessionDetailIDChanged, [&] { notes.setSessionDetailID(QStringLiteral("s1")); }},
-        {"settingsPane", &WorkspaceNavigation::settingsPaneChanged, [&] { notes.setSettingsPane(SettingsPane::audio); }},
-        {"captureSurface", &WorkspaceNavigation::captureSurfaceChanged, [&] { notes.setCaptureSurface(CaptureSurface::talk); }},
+        {"section", &WorkspaceNavigation::sectionChanged, [&] { notes.navigation().setSection(QStringLiteral("trash")); }},
+        {"search", &WorkspaceNavigation::searchChanged, [&] { notes.navigation().setSearch(QStringLiteral("plan")); }},
+        {"selection", &WorkspaceNavigation::selectionChanged, [&] { notes.navigation().setSelection(QStringLiteral("n1")); }},
+        {"sessionDetail", &WorkspaceNavigation::sessionDetailIDChanged,
+         [&] { notes.navigation().setSessionDetailID(QStringLiteral("s1")); }},
+        {"settingsPane", &WorkspaceNavigation::settingsPaneChanged,
+         [&] { notes.navigation().setSettingsPane(SettingsPane::audio); }},
+        {"captureSurface", &WorkspaceNavigation::captureSurfaceChanged,
+         [&] { notes.navigation().setCaptureSurface(CaptureSurface::talk); }},
         {"windowLayout", &WorkspaceNavigation::windowLayoutChanged,
-         [&] { notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); }},
-        {"talkUsesWorkspace", &WorkspaceNavigation::talkUsesWorkspaceChanged, [&] { notes.setTalkUsesWorkspace(true); }},
-        {"talkWorkspaceVisible", &WorkspaceNavigation::talkWorkspaceVisibleChanged, [&] { notes.setTalkWorkspaceVisible(true); }},
+         [&] { notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); }},
+        {"talkUsesWorkspace", &WorkspaceNavigation::talkUsesWorkspaceChanged,
+         [&] { notes.navigation().setTalkUsesWorkspace(true); }},
+        {"talkWorkspaceVisible", &WorkspaceNavigation::talkWorkspaceVisibleChanged,
+         [&] { notes.navigation().setTalkWorkspaceVisible(true); }},
     };
     for (const Change& change : changes) {
         QSignalSpy spy(&notes.navigation(), change.signal);
@@ -284,7 +289,7 @@ TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     NotesModel& notes = confirmedModel();
     const notes::Note note = notes.notes().front().toNote();
     notes.select(note);
-    notes.edit(NoteField::title, QStringLiteral("mine"));
+    notes.edit(NoteField::Title, QStringLiteral("mine"));
     notes::Note theirs = note;
     theirs.revision = 9;
     service.respondOnce("PATCH", "/api/v1/notes/" + note.id.toStdString(),
@@ -311,7 +316,7 @@ TEST_F(Navigation, APageChangeDuringTheReloadWins) {
         out = co_await model.navigateForTalk({VoiceCloudNavigation::Destination::label, std::nullopt, QStringLiteral("Work")},
                                              QStringLiteral("t1"), QStringLiteral("u1"), [] { return true; });
     }(notes, answer);
-    notes.setSection(QStringLiteral("trash"));
+    notes.navigation().setSection(QStringLiteral("trash"));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, QStringLiteral("The page or draft changed while opening the target. Ask again from the current page."));
     EXPECT_EQ(notes.section(), QStringLiteral("trash"));

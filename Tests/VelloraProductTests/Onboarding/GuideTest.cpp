@@ -87,7 +87,7 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     EXPECT_EQ(summary->text(QAccessible::Name), u"Microphone: Found and opened"_s);
     saveAppearances(u"onboarding"_s, u"done-ready"_s);
 
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     click(u"onboarding:startSession"_s);
     ASSERT_TRUE(waitUntil([&] { return view->screen() == u"workspace"_s; }));
     EXPECT_EQ(notes.section(), u"capture"_s);
@@ -274,7 +274,7 @@ TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
     fixture.onboarding = std::make_shared<const PinnedOnboarding>(
         PinnedOnboarding{OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}});
     ASSERT_NE(load(notes, fixture), nullptr);
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
     std::optional<QString> screenWhenNoteAppeared;
     const auto noteAppeared = [&] {

@@ -25,8 +25,8 @@ protected:
     NotesModel& open() {
         completeGuide();
         NotesModel& notes = makeModel();
-        notes.setSettingsPane(SettingsPane::models);
-        notes.setSection(u"settings"_s);
+        notes.navigation().setSettingsPane(SettingsPane::models);
+        notes.navigation().setSection(u"settings"_s);
         EXPECT_NE(load(notes), nullptr);
         EXPECT_TRUE(waitUntil([&] { return shown(u"speechModelSettings"_s) && !notes.voice().checkingModel(); }));
         showBanner(notes);

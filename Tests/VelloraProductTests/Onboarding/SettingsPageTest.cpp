@@ -27,8 +27,8 @@ protected:
 
     QQuickWindow* open(NotesModel& notes, SettingsPane pane) {
         completeGuide();
-        notes.setSettingsPane(pane);
-        notes.setSection(u"settings"_s);
+        notes.navigation().setSettingsPane(pane);
+        notes.navigation().setSection(u"settings"_s);
         QQuickWindow* shownWindow = load(notes);
         if (!shownWindow || !waitUntil([&] { return shown(u"settingsPage"_s); })) return nullptr;
         waitUntil([&] { return !notes.accountBusy(); });

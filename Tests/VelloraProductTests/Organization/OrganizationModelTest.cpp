@@ -337,7 +337,7 @@ TEST_F(OrganizationModelTest, AFullPageOfExactlyOneHundredEntriesPromisesMore) {
 
 TEST_F(OrganizationModelTest, OpeningANoteInTrashShowsTheTrashAndAGoneNoteSaysSo) {
     const notes::Note trashed = store(u"Old"_s, u"gone"_s, {}, false, true);
-    model->setSearch(u"something"_s);
+    model->navigation().setSearch(u"something"_s);
     VoiceOrganizationModel& org = organization();
     runTask(org.openNote(trashed.id));
     EXPECT_EQ(model->section(), u"trash"_s);

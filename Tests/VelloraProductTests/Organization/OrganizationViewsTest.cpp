@@ -273,8 +273,8 @@ TEST_F(NoteHistoryTest, TheSessionPageShowsItsBatchesWithSourceAndUndo) {
     const VoiceOrganizationReceipt created = batch(session, {}, u"Trip"_s);
     const qint64 sequence = newestSequence();
     reload();
-    model->setSection(u"sessions"_s);
-    model->setSessionDetailID(session.id);
+    model->navigation().setSection(u"sessions"_s);
+    model->navigation().setSessionDetailID(session.id);
     ASSERT_NE(load(u"SessionDetailPage"_s, {760, 900}), nullptr);
     auto* state = root->property("state").value<SessionDetailState*>();
     ASSERT_TRUE(waitUntil([&] { return state->loaded(); }));
@@ -529,7 +529,7 @@ TEST_F(AssistantSheetTest, StopAndEscapeCancelTheRun) {
 TEST_F(AssistantSheetTest, ANoteThatChangedOrABusyLibraryKeepsTheResult) {
     open();
     generate();
-    model->edit(NoteField::body, u"# Plan\nmilk!"_s);
+    model->edit(NoteField::Body, u"# Plan\nmilk!"_s);
     click(u"replace"_s);
     settle();
     EXPECT_EQ(dismissed->count(), 0);
@@ -557,7 +557,7 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     NotesWindowView windowView(*model);
     QQuickWindow* mainWindow = openMainWindow(harness, windowView);
     ASSERT_NE(mainWindow, nullptr);
-    model->setSection(u"notes"_s);
+    model->navigation().setSection(u"notes"_s);
     model->select(note);
     settle();
     windowView.showAssistant();

@@ -10,7 +10,7 @@ class CaptureTalkAvailability : public TalkWindowFixture {};
 TEST_F(CaptureTalkAvailability, ChoosingTalkAsksOnceAndEnablesStartTalking) {
     NotesModel& notes = voiceModel();
     (void)talk();
-    notes.setSection(QStringLiteral("capture"));
+    notes.navigation().setSection(QStringLiteral("capture"));
     ASSERT_NE(load(notes), nullptr);
     EXPECT_EQ(requestIndex("GET", "voice/availability"), -1) << "Record mode asks nothing";
 

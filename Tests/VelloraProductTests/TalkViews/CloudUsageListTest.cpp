@@ -81,8 +81,8 @@ class CloudUsageList : public TalkWindowFixture {
 protected:
     // The settings page's usage pane of the confirmed account.
     CloudUsageListModel* openPane(NotesModel& notes) {
-        notes.setSettingsPane(SettingsPane::usage);
-        notes.setSection(QStringLiteral("settings"));
+        notes.navigation().setSettingsPane(SettingsPane::usage);
+        notes.navigation().setSection(QStringLiteral("settings"));
         if (!window && !load(notes)) return nullptr;
         settleLayout(window);
         waitUntil([&] { return findByName(window, QStringLiteral("cloudUsageList")) != nullptr; });

@@ -27,7 +27,7 @@ protected:
     // turns compact for the live conversation.
     CloudTalkModel& liveInTheCompactWindow() {
         CloudTalkModel& engine = talk();
-        model->setSection(QStringLiteral("capture"));
+        model->navigation().setSection(QStringLiteral("capture"));
         EXPECT_NE(load(*model), nullptr);
         if (!window) return engine;
         controller =

@@ -246,11 +246,11 @@ TEST_F(TalkViewHost, TheWindowHostsTheDividerBesideTheSidePanel) {
     notes.setPreferences(defaults);
     // The first-run guide is done: the window shows its workspace.
     OnboardingStore(configuration->bundleID(), *defaults).markComplete();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     view = std::make_unique<NotesWindowView>(notes);
     ASSERT_NE(loadMainWindow(*view, {1100, 700}), nullptr);
     EXPECT_FALSE(shown(u"talkPanelDivider"_s));
-    notes.setTalkWorkspaceVisible(true);
+    notes.navigation().setTalkWorkspaceVisible(true);
     ASSERT_TRUE(waitUntil([&] { return item(u"talkDividerStrip"_s) && item(u"talkDividerStrip"_s)->isVisible(); }));
     auto* strip = qobject_cast<TalkPanelDivider*>(item(u"talkDividerStrip"_s));
     ASSERT_NE(strip, nullptr);

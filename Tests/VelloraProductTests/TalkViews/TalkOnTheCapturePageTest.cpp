@@ -31,7 +31,7 @@ protected:
     // Talk's availability once Talk is chosen; Start Talking waits for it.
     CloudTalkModel& openInTalkMode() {
         CloudTalkModel& engine = talk();
-        model->setSection(u"capture"_s);
+        model->navigation().setSection(u"capture"_s);
         controller = std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(*model); });
         EXPECT_NE(LoadedWindowOn<CloudTalkFixture>::load(*model, {}, {1000, 640}), nullptr);
@@ -155,7 +155,7 @@ TEST_F(TalkOnTheCapturePage, TheTalkButtonsShortcutIsReadableOnItsFill) {
     talk();
     ASSERT_NE(LoadedWindowOn<CloudTalkFixture>::load(*model, {}, {1000, 640}), nullptr);
     ASSERT_FALSE(model->notes().empty());
-    model->setSection(u"notes"_s);
+    model->navigation().setSection(u"notes"_s);
     model->select(model->notes().front());
     settleLayout(window);
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkButtonShortcut"_s); }));

@@ -175,7 +175,7 @@ TEST_F(TalkPanelTest, TheGateAndItsCheckAgain) {
     ASSERT_TRUE(waitUntil([&] { return text(u"talkGateTitle"_s) == u"Talk is coming to this app."_s; }));
     EXPECT_FALSE(shown(u"talkGateCheckAgain"_s));
     model->voice().setMode(VoiceSessionMode::talk);
-    model->setCaptureSurface(CaptureSurface::talk);
+    model->navigation().setCaptureSurface(CaptureSurface::talk);
     click(u"talkRecordInstead"_s);
     EXPECT_EQ(model->voice().mode(), VoiceSessionMode::record);
     EXPECT_EQ(model->captureSurface(), CaptureSurface::hidden);
@@ -197,7 +197,7 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     QSignalSpy fronts(view->commands(), &NotesWindowCommand::posted);
     ASSERT_TRUE(showsSoon(u"group.change-a"_s));
 
-    model->setSearch(u"tomato"_s);
+    model->navigation().setSearch(u"tomato"_s);
     clickIn(u"activity.a"_s, u"activityOpen"_s);
     EXPECT_EQ(model->section(), u"notes"_s);
     EXPECT_EQ(model->search(), QString());
@@ -497,7 +497,7 @@ TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
     runTask(engine.stop());
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == CloudTalkModel::Phase::ended; }, std::chrono::seconds(20)));
     model->voice().setMode(VoiceSessionMode::talk);
-    model->setSection(u"capture"_s);
+    model->navigation().setSection(u"capture"_s);
     view = std::make_unique<NotesWindowView>(*model);
     ASSERT_NE(loadMainWindow(*view, {1000, 760}), nullptr);
     ASSERT_TRUE(showsSoon(u"talkStageCard"_s));

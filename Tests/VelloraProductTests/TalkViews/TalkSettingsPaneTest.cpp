@@ -25,8 +25,8 @@ protected:
 
     void openPane() {
         talk();
-        model->setSettingsPane(SettingsPane::talk);
-        model->setSection(QStringLiteral("settings"));
+        model->navigation().setSettingsPane(SettingsPane::talk);
+        model->navigation().setSection(QStringLiteral("settings"));
         ASSERT_NE(load(*model), nullptr);
         ASSERT_TRUE(waitUntil([&] { return findByName(window, QStringLiteral("talkSettingsPane")) != nullptr; }));
         settleLayout(window);

@@ -164,7 +164,7 @@ protected:
     void openWithUnsavedEdits(NotesModel& notes, const QString& body) {
         ASSERT_FALSE(notes.notes().empty());
         const notes::Note note = notes.notes().front().toNote();
-        notes.setSection(QStringLiteral("notes"));
+        notes.navigation().setSection(QStringLiteral("notes"));
         notes.select(note);
         NotesModel::Drafts drafts = notes.drafts();
         NoteDraft& draft = drafts.at(note.id);

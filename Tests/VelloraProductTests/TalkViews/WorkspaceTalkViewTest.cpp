@@ -26,7 +26,7 @@ protected:
         CloudTalkModel& engine = talk();
         EXPECT_NE(load(*model), nullptr);
         if (!window || model->notes().empty()) return engine;
-        model->setSection(QStringLiteral("notes"));
+        model->navigation().setSection(QStringLiteral("notes"));
         model->select(model->notes().front());
         settleLayout(window);
         return engine;
@@ -267,7 +267,7 @@ TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRest
     ASSERT_TRUE(waitUntil([&] { return engine.canResumeConversation(); }, std::chrono::seconds(20)));
     // The engine publishes nothing when its continuation task winds down;
     // the next change of the model redraws the panel.
-    model->setSearch(QStringLiteral("redraw"));
+    model->navigation().setSearch(QStringLiteral("redraw"));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Resume Talk"); }));
     const std::size_t openings = requestsTo("POST", "voice/live-session").size();
 
@@ -288,13 +288,13 @@ TEST_F(WorkspaceTalkView, TheTimelineOpensANoteInItsSection) {
     CloudTalkWorkspaceView state;
     state.setWindow(view.get());
     for (const notes::Note& note : {listed, trashed}) {
-        model->setSearch(QStringLiteral("milk"));
+        model->navigation().setSearch(QStringLiteral("milk"));
         state.openNote(note.id);
         EXPECT_EQ(model->section(), note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
         EXPECT_TRUE(model->search().isEmpty());
         EXPECT_EQ(model->selection(), note.id);
     }
-    model->setSearch(QStringLiteral("milk"));
+    model->navigation().setSearch(QStringLiteral("milk"));
     state.openNote(QStringLiteral("missing"));
     EXPECT_EQ(model->search(), QStringLiteral("milk")) << "a note no longer listed opens nothing";
 }

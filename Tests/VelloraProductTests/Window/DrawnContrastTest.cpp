@@ -75,18 +75,23 @@ void fillLibrary(NotesModel& notes) {
 
 std::function<void(NotesModel&)> settings(SettingsPane pane) {
     return [pane](NotesModel& notes) {
-        notes.setSection(u"settings"_s);
-        notes.setSettingsPane(pane);
+        notes.navigation().setSection(u"settings"_s);
+        notes.navigation().setSettingsPane(pane);
     };
 }
 
 TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
     GetParam().apply();
     const Screen screens[] = {
-        {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}, {1000, 640}, "speechModelSetupBanner"},
-        {"notes-list", [](NotesModel& n) { n.setSection(u"notes"_s); }, {}, [](NotesModel& n) { fillLibrary(n); }},
+        {"capture",
+         [](NotesModel& n) { n.navigation().setSection(u"capture"_s); },
+         {},
+         {},
+         {1000, 640},
+         "speechModelSetupBanner"},
+        {"notes-list", [](NotesModel& n) { n.navigation().setSection(u"notes"_s); }, {}, [](NotesModel& n) { fillLibrary(n); }},
         {"note",
-         [](NotesModel& n) { n.setSection(u"notes"_s); },
+         [](NotesModel& n) { n.navigation().setSection(u"notes"_s); },
          {},
          [](NotesModel& n) {
              const notes::Note stored =
@@ -106,7 +111,7 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
          [this](NotesModel&) { ASSERT_TRUE(waitUntil([&] { return item(u"retry"_s) != nullptr && !shown(u"retry"_s); })); }},
         {"settings-account", settings(SettingsPane::account), {}, {}},
         {"compact-record",
-         [](NotesModel& n) { n.setWindowLayout(WindowLayout::compactFor(CaptureKind::record)); },
+         [](NotesModel& n) { n.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record)); },
          [] {
              NotesWindowFixture f;
              f.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing,
@@ -121,7 +126,7 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
          {},
          WindowGeometry::compactSize(CaptureKind::record).toSize()},
         {"compact-talk",
-         [](NotesModel& n) { n.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); },
+         [](NotesModel& n) { n.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); },
          [] {
              NotesWindowFixture f;
              f.talk.emplace();

@@ -88,7 +88,7 @@ TEST_P(HeldLibraryActions, SayWhatDidNotHappenAndLandOnTheNextClick) {
     if (row.trashed) {
         note = notes.localStore().update(
             note.id, notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, note.revision), true);
-        notes.setSection(u"trash"_s);
+        notes.navigation().setSection(u"trash"_s);
     }
     ASSERT_NE(load(notes), nullptr);
     open(note);
@@ -156,7 +156,7 @@ TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
 TEST_F(HeldLibraryWindow, ALabelRenameRefusedFromTheListIsToldThereAlone) {
     NotesModel& notes = localModel();
     storeNote(notes, {u"Work"_s});
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s) && shown(u"label:Work"_s); }));
     HeldLibrary other(libraryFolder());
@@ -214,7 +214,7 @@ TEST_F(HeldLibraryWindow, ALabelRenameRefusedForADraftStaysOnItsNote) {
 TEST_F(HeldLibraryWindow, ANewNoteOnTheNotesPageSaysItWasNotCreatedAndTriesAgain) {
     NotesModel& notes = localModel();
     const notes::Note note = storeNote(notes);
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     open(note);
     HeldLibrary other(libraryFolder());
@@ -277,7 +277,7 @@ TEST_F(HeldLibraryWindow, APinRefusedOnOneNoteStaysOffAnother) {
 TEST_F(HeldLibraryWindow, ALibraryHeldAtTheStartSaysSoWithoutAKeptEdit) {
     NotesModel& notes = localModel();
     const notes::Note note = storeNote(notes);
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold());
     ASSERT_NE(load(notes), nullptr);

@@ -41,7 +41,7 @@ protected:
     // The window over `notes` on the Notes page, once its empty state says
     // the first load failed and offers Refresh.
     void loadTheUnloadedLibrary(NotesModel& notes) {
-        notes.setSection(u"notes"_s);
+        notes.navigation().setSection(u"notes"_s);
         ASSERT_NE(load(notes), nullptr);
         ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); })) << textOf(u"libraryEmptyState"_s, "title").toStdString();
         settleLayout(window);
@@ -90,7 +90,7 @@ TEST_F(LibraryFailures, AFirstLoadThatFailsBehindNewSessionIsToldOnTheNotesPageO
     dropped.truncate = true;
     service.respondOnce("GET", "/api/v1/notes", dropped);
     NotesModel& notes = cloudModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s) && !notes.message().isEmpty() && !notes.loading(); }));
     settleLayout(window);
@@ -110,7 +110,7 @@ TEST_F(LibraryFailures, AFirstLoadThatFailsBehindNewSessionIsToldOnTheNotesPageO
 
 TEST_F(LibraryFailures, AFailedRefreshKeepsWhatWasShownAndSaysTheAppsSentence) {
     NotesModel& notes = confirmedModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     ASSERT_TRUE(waitUntil([&] { return showsTheLibrary(); }));
 

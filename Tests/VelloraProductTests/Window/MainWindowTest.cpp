@@ -139,7 +139,7 @@ TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
 // page. A later opening shows the rows again.
 TEST_F(MainWindowFixture, TheNotesPageIsMadeAheadOfItsFirstOpening) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
     fill(notes);
     ASSERT_TRUE(waitUntil([&] { return item(u"noteRow:n2"_s) != nullptr; })) << "no Notes page was made ahead";
@@ -209,7 +209,7 @@ TEST_F(MainWindowFixture, LabelContextMenuRenamesAndRemoves) {
 
 TEST_F(MainWindowFixture, ArrowKeysMoveWithoutWrap) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
     fill(notes);
     click(u"destination:capture"_s);
@@ -217,19 +217,19 @@ TEST_F(MainWindowFixture, ArrowKeysMoveWithoutWrap) {
     EXPECT_EQ(notes.section(), u"capture"_s);
     key(Qt::Key_Down);
     EXPECT_EQ(notes.section(), u"notes"_s);
-    notes.setSection(u"trash"_s);
+    notes.navigation().setSection(u"trash"_s);
     key(Qt::Key_Down);
     EXPECT_EQ(notes.section(), u"sessions"_s);
-    notes.setSection(u"label:Travel"_s);
+    notes.navigation().setSection(u"label:Travel"_s);
     key(Qt::Key_Down);
     EXPECT_EQ(notes.section(), u"label:Travel"_s) << "the last shown label";
 }
 
 TEST_F(MainWindowFixture, SettingsListPerLibraryAndBackToApp) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
-    notes.setSection(u"settings"_s);
+    notes.navigation().setSection(u"settings"_s);
     settle();
     EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::models)) << "from the capture page";
     for (const QString& pane : {u"general"_s, u"audio"_s, u"models"_s, u"instructions"_s, u"account"_s})
@@ -245,7 +245,7 @@ TEST_F(MainWindowFixture, SettingsListPerLibraryAndBackToApp) {
     EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::models));
     click(u"backToApp"_s);
     EXPECT_EQ(notes.section(), u"capture"_s);
-    notes.setSection(u"settings"_s);
+    notes.navigation().setSection(u"settings"_s);
     settle();
     key(Qt::Key_BracketLeft, Qt::ControlModifier);
     EXPECT_EQ(notes.section(), u"capture"_s);
@@ -253,8 +253,8 @@ TEST_F(MainWindowFixture, SettingsListPerLibraryAndBackToApp) {
 
 TEST_F(MainWindowFixture, CloudSettingsFallBackToGeneral) {
     NotesModel& notes = cloudModel();
-    notes.setSettingsPane(SettingsPane::audio);
-    notes.setSection(u"settings"_s);
+    notes.navigation().setSettingsPane(SettingsPane::audio);
+    notes.navigation().setSection(u"settings"_s);
     ASSERT_NE(load(notes), nullptr);
     for (const QString& pane : {u"general"_s, u"talk"_s, u"usage"_s, u"account"_s})
         EXPECT_TRUE(shown(u"pane:"_s + pane)) << pane.toStdString();
@@ -272,8 +272,8 @@ TEST_F(MainWindowFixture, SignedOutAccountRowOpensSignIn) {
 
 TEST_F(MainWindowFixture, AccountMenuEntriesNavigateOrOpenPlans) {
     NotesModel& notes = confirmedModel();
-    notes.setSection(u"notes"_s);
-    notes.setSelection(u"n1"_s);
+    notes.navigation().setSection(u"notes"_s);
+    notes.navigation().setSelection(u"n1"_s);
     ASSERT_NE(load(notes), nullptr);
     view->perform(u"usage"_s);
     EXPECT_EQ(notes.section(), u"settings"_s);
@@ -300,7 +300,7 @@ NotesWindowFixture talkFixture() {
 
 TEST_F(MainWindowFixture, RecordingChipPostsShowCaptureOncePerClick) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes, recordingFixture()), nullptr);
     int posts = 0;
     QObject counter;
@@ -315,7 +315,7 @@ TEST_F(MainWindowFixture, RecordingChipPostsShowCaptureOncePerClick) {
 
 TEST_F(MainWindowFixture, TalkChipTogglesThePanelInTheCloudLibrary) {
     NotesModel& notes = confirmedModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes, talkFixture()), nullptr);
     int posts = 0;
     QObject counter;
@@ -331,10 +331,10 @@ TEST_F(MainWindowFixture, TalkChipTogglesThePanelInTheCloudLibrary) {
 
 TEST_F(MainWindowFixture, NoChipOnCapturePageOrWithoutSession) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes, recordingFixture()), nullptr);
     EXPECT_FALSE(shown(u"runningSessionChip"_s));
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     settle();
     EXPECT_TRUE(shown(u"runningSessionChip"_s));
 }
@@ -344,7 +344,7 @@ TEST_F(MainWindowFixture, NoChipOnCapturePageOrWithoutSession) {
 // shows the session as the header's chip does elsewhere.
 TEST_F(MainWindowFixture, CapturePageChipShowsTheRunningSessionAndAClickShowsIt) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes, recordingFixture()), nullptr);
     int posts = 0;
     QObject counter;
@@ -370,7 +370,7 @@ void conflictOn(NotesModel& notes, bool trashed) {
     draft.conflict = saved;
     notes.setNotes({base});
     notes.setDrafts({{base.id, draft}});
-    notes.setConflictID(base.id);
+    notes.library().setConflictID(base.id);
 }
 
 TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
@@ -391,7 +391,7 @@ TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
     key(Qt::Key_Escape);
     EXPECT_EQ(notes.conflictID(), std::nullopt);
     EXPECT_TRUE(notes.drafts().at(u"n1"_s).conflict.has_value()) << "the draft keeps its saved version";
-    notes.setConflictID(u"n1"_s);
+    notes.library().setConflictID(u"n1"_s);
     settle();
     key(Qt::Key_Return);
     EXPECT_EQ(notes.conflictID(), std::nullopt);
@@ -439,7 +439,7 @@ TEST_F(MainWindowFixture, TrashedSavedVersionDisablesKeepMyDraft) {
 
 TEST_F(MainWindowFixture, ConflictWithoutDraftShowsHeaderAndEscapeCloses) {
     NotesModel& notes = localModel();
-    notes.setConflictID(u"missing"_s);
+    notes.library().setConflictID(u"missing"_s);
     ASSERT_NE(load(notes), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
     EXPECT_FALSE(shown(u"keepDraft"_s));
@@ -489,8 +489,8 @@ class WindowCommands : public MainWindowFixture, public testing::WithParamInterf
 
 TEST_P(WindowCommands, ReactAsTheWindowDoes) {
     NotesModel& notes = GetParam().cloud ? cloudModel(std::nullopt) : localModel();
-    notes.setSection(u"notes"_s);
-    notes.setSelection(u"n1"_s);
+    notes.navigation().setSection(u"notes"_s);
+    notes.navigation().setSelection(u"n1"_s);
     ASSERT_NE(load(notes), nullptr);
     NotificationCenter::defaultCenter().post(*GetParam().command);
     settle();
@@ -539,7 +539,7 @@ TEST_F(MainWindowFixture, CreditsOpenForAConfirmedCloudAccount) {
 
 TEST_F(MainWindowFixture, ToastStaysFourSecondsAndLongerWhileHovered) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     view->recordingSaved(SavedRecording::onThisMac);
     ASSERT_EQ(view->toastText(), std::optional(u"Saved to Notes"_s));
@@ -557,7 +557,7 @@ TEST_F(MainWindowFixture, ToastStaysFourSecondsAndLongerWhileHovered) {
 
 TEST_F(MainWindowFixture, NewerToastRestartsItsOwnFourSeconds) {
     NotesModel& notes = localModel();
-    notes.setSection(u"capture"_s);
+    notes.navigation().setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
     view->recordingSaved(SavedRecording::onThisMac);
     clock.advance(1000);
@@ -584,8 +584,8 @@ TEST_F(MainWindowFixture, OpenRemovesTheToastAtOnce) {
 TEST_F(MainWindowFixture, CompactWindowHidesTheSurfaceAndShowsNoButton) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes), nullptr);
-    notes.setCaptureSurface(CaptureSurface::record);
-    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    notes.navigation().setCaptureSurface(CaptureSurface::record);
+    notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     view->recordingSaved(SavedRecording::onThisMac);
     EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
     EXPECT_EQ(view->toast().action, QString());
@@ -679,16 +679,16 @@ QStringList unnamedControls(QQuickWindow* window) {
 
 TEST_F(MainWindowFixture, EveryShownControlAndHeadingHasANameOnEachPage) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes, recordingFixture()), nullptr);
     fill(notes);
     for (const QString& section : {u"notes"_s, u"sessions"_s, u"capture"_s, u"trash"_s, u"settings"_s}) {
-        notes.setSection(section);
+        notes.navigation().setSection(section);
         settle();
         EXPECT_EQ(unnamedControls(window), QStringList{}) << section.toStdString();
     }
-    notes.setSection(u"notes"_s);
-    notes.setSelection(u"n1"_s);
+    notes.navigation().setSection(u"notes"_s);
+    notes.navigation().setSelection(u"n1"_s);
     settle();
     EXPECT_EQ(unnamedControls(window), QStringList{}) << "the editor";
 }
@@ -726,8 +726,8 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
             store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, u"verbatim-record-v1"_s);
         store.applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision,
                               VoiceSessionChange::capture(VoiceCaptureState::cancelled));
-        notes.setSection(u"sessions"_s);
-        notes.setSessionDetailID(session.id);
+        notes.navigation().setSection(u"sessions"_s);
+        notes.navigation().setSessionDetailID(session.id);
         ASSERT_NE(load(notes), nullptr);
         ASSERT_TRUE(waitUntil([&] { return shown(item); }));
     };
@@ -735,7 +735,7 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         {"RecordPanelFailure",
          [&] {
              NotesModel& notes = localModel();
-             notes.setSection(u"capture"_s);
+             notes.navigation().setSection(u"capture"_s);
              NotesWindowFixture fixture;
              fixture.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::failed, u"00:12"_s, diskFull};
              ASSERT_NE(load(notes, fixture), nullptr);
@@ -744,7 +744,7 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         {"EditorSaveState",
          [&] {
              NotesModel& notes = localModel();
-             notes.setSection(u"notes"_s);
+             notes.navigation().setSection(u"notes"_s);
              ASSERT_NE(load(notes), nullptr);
              click(u"newNoteButton"_s);
              ASSERT_TRUE(waitUntil([&] { return shown(u"saveState"_s); }));
@@ -798,7 +798,7 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
 // the state that follows it is a status again.
 TEST_F(MainWindowFixture, AChangedSaveStateIsAnnouncedAndAFailedSaveAsAnAlert) {
     NotesModel& notes = localModel();
-    notes.setSection(u"notes"_s);
+    notes.navigation().setSection(u"notes"_s);
     ASSERT_NE(load(notes), nullptr);
     click(u"newNoteButton"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"saveState"_s); }));
@@ -844,7 +844,7 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
     GetParam().apply();
     {
         NotesModel& notes = localModel();
-        notes.setSection(u"notes"_s);
+        notes.navigation().setSection(u"notes"_s);
         NotesWindowFixture fixture = recordingFixture();
         fixture.toast = u"Saved to Notes"_s;
         ASSERT_NE(load(notes, fixture), nullptr);
@@ -861,8 +861,8 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
         view->cancelRemove();
         conflictOn(notes, false);
         save(u"conflict-sheet"_s);
-        notes.setConflictID(std::nullopt);
-        notes.setSection(u"settings"_s);
+        notes.library().setConflictID(std::nullopt);
+        notes.navigation().setSection(u"settings"_s);
         save(u"settings-list"_s);
         TearDownWindow();
     }
@@ -877,7 +877,7 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
     for (const auto& [kind, fixture, name] : {std::tuple{CaptureKind::record, recordingFixture(), u"compact-record"_s},
                                               std::tuple{CaptureKind::talk, talkFixture(), u"compact-talk"_s}}) {
         NotesModel& notes = localModel();
-        notes.setWindowLayout(WindowLayout::compactFor(kind));
+        notes.navigation().setWindowLayout(WindowLayout::compactFor(kind));
         ASSERT_NE(load(notes, fixture, WindowGeometry::compactSize(kind).toSize()), nullptr);
         save(name);
         TearDownWindow();

@@ -23,7 +23,7 @@ protected:
     // from it open in the editor; empty when either does not come.
     QString newNote() {
         NotesModel& notes = localModel();
-        notes.setSection(u"notes"_s);
+        notes.navigation().setSection(u"notes"_s);
         if (!load(notes)) {
             ADD_FAILURE() << "the window did not load";
             return {};

@@ -132,7 +132,7 @@ TEST_F(WindowControllerTransitions, CloseWhileCapturingIsRefusedAndTurnsCompact)
 
 TEST_F(WindowControllerTransitions, ShowMainWindowWhileCompactKeepsFullWhileSessionRuns) {
     startCompact();
-    model->setSection(QStringLiteral("sessions"));
+    model->navigation().setSection(QStringLiteral("sessions"));
     NotificationCenter::defaultCenter().post(NotesWindowCommand::showMainWindow);
     expectOutcome({fullFrame, false, fullFrame});
     EXPECT_EQ(surface->activations, 1);
@@ -162,8 +162,8 @@ TEST_F(WindowControllerTransitions, SessionEndRestoresClampedFrameAndShowsCaptur
     surface->m_frame = QRect(1500, 100, 1000, 640);
     session = talking;
     controller->refresh();
-    model->setSection(QStringLiteral("notes"));
-    model->setSelection(QStringLiteral("n1"));
+    model->navigation().setSection(QStringLiteral("notes"));
+    model->navigation().setSelection(QStringLiteral("n1"));
     session.reset();
     controller->refresh();
     const QRect clamped(920, 100, 1000, 640);
@@ -176,15 +176,15 @@ TEST_F(WindowControllerTransitions, SessionEndRestoresClampedFrameAndShowsCaptur
 
 TEST_F(WindowControllerTransitions, TalkInTheWorkspaceKeepsTheWindowFull) {
     makeController();
-    model->setTalkUsesWorkspace(true);
+    model->navigation().setTalkUsesWorkspace(true);
     session = talking;
     controller->refresh();
     EXPECT_FALSE(model->windowLayout().compact);
     // From the compact window it returns to full and stays there.
-    model->setTalkUsesWorkspace(false);
+    model->navigation().setTalkUsesWorkspace(false);
     controller->refresh();
     EXPECT_TRUE(model->windowLayout().compact);
-    model->setTalkUsesWorkspace(true);
+    model->navigation().setTalkUsesWorkspace(true);
     controller->refresh();
     expectOutcome({fullFrame, false, fullFrame});
 }

@@ -93,11 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WindowViewNotify,
     ::testing::Values(
         Change{{"section"},
-               [](NotesModel& notes, NotesWindowView&) { notes.setSection(u"trash"_s); },
+               [](NotesModel& notes, NotesWindowView&) { notes.navigation().setSection(u"trash"_s); },
                {"compact", "compactKind", "inputBlocked", "sidebar.settingsRows", "labelBusy", "sidebar.showAllTitle", "landing",
                 "conflict", "talkPanelWidth", "detailWidth", "labelName"}},
         Change{{"compactLayout"},
-               [](NotesModel& notes, NotesWindowView&) { notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); },
+               [](NotesModel& notes, NotesWindowView&) {
+                   notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk));
+               },
                {"section", "destinations", "sidebar.labelRows", "sidebar.recentRows", "detailPage", "pageTitle", "landing",
                 "account", "sidebar.settingsRows", "toast"}},
         Change{
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"section", "detailPage", "pageTitle", "chip.face", "account", "landing", "compact", "toast"}},
         Change{{"talkPanelShown"},
-               [](NotesModel& notes, NotesWindowView&) { notes.setTalkWorkspaceVisible(true); },
+               [](NotesModel& notes, NotesWindowView&) { notes.navigation().setTalkWorkspaceVisible(true); },
                {"section", "destinations", "sidebar.recentRows", "detailPage", "account", "chip.face", "landing"}},
         Change{{"labelNameTyped"},
                [](NotesModel&, NotesWindowView& view) {

@@ -75,9 +75,9 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
             setNotes({});
             setDrafts({});
             setLabels({});
-            setSelection(std::nullopt);
+            m_navigation.setSelection(std::nullopt);
             setBilling(std::nullopt);
-            setSection(QStringLiteral("notes"));
+            m_navigation.setSection(QStringLiteral("notes"));
             QString sentence = deletionRequestedMessage;
             try {
                 m_service.vault()->clear();

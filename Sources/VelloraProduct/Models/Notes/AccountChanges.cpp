@@ -64,11 +64,11 @@ QCoro::Task<> NotesModel::signOut() {
     setAccountCheckFailed(false);
     setNotes({});
     setDrafts({});
-    setSelection(std::nullopt);
+    m_navigation.setSelection(std::nullopt);
     setLabels({});
     setBilling(std::nullopt);
     setMessage(QString());
-    setSection(QStringLiteral("notes"));
+    m_navigation.setSection(QStringLiteral("notes"));
     setNeedsSignIn(false);
     setSignOutNotice(std::nullopt);
     if (!credential) co_return;
@@ -174,14 +174,14 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
         m_account.renewGeneration();
         setNotes({});
         setDrafts({});
-        setSelection(std::nullopt);
+        m_navigation.setSelection(std::nullopt);
         setLabels({});
         m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_createKeyBody.reset();
         // What was shown for the other account is not this account's.
         setBilling(std::nullopt);
-        setSessionDetailID(std::nullopt);
-        setConflictID(std::nullopt);
+        m_navigation.setSessionDetailID(std::nullopt);
+        m_library.setConflictID(std::nullopt);
     }
     m_account.dropHeldSignOut();
     m_account.stopRetries();
@@ -196,8 +196,8 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
     if (!changed) m_library.signInAnswered();
     setIsLocal(false);
     storeLibraryMode(QStringLiteral("cloud"));
-    setSection(QStringLiteral("notes"));
-    setSearch(QString());
+    m_navigation.setSection(QStringLiteral("notes"));
+    m_navigation.setSearch(QString());
     setMessage(QString());
     QPointer<NotesModel> self(this);
     co_await refresh();

@@ -22,20 +22,20 @@ LibraryDrafts::LibraryDrafts(const AccountState& account, ProductService service
 
 LibraryDrafts::~LibraryDrafts() { cancelPendingSaves(); }
 
-void LibraryDrafts::edit(const QString& id, NoteField field, const QString& value) {
+void LibraryDrafts::edit(const QString& id, NoteField::Value field, const QString& value) {
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end()) return;
     NoteDraft draft = found->second;
     switch (field) {
-    case NoteField::title:
+    case NoteField::Title:
         if (draft.title == value) return;
         draft.title = value;
         break;
-    case NoteField::body:
+    case NoteField::Body:
         if (draft.body == value) return;
         draft.body = value;
         break;
-    case NoteField::labels:
+    case NoteField::Labels:
         if (draft.labelsText == value) return;
         draft.labelsText = value;
         draft.labelsEdited = true;

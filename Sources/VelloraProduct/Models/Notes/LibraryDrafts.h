@@ -120,7 +120,7 @@ public:
     // cloud note after a pause of saveDelayMilliseconds. A local note's
     // edits made while its save runs are saved together afterwards, as its
     // newest text; the draft shows "Saved" only once that text is stored.
-    void edit(const QString& id, NoteField field, const QString& value);
+    void edit(const QString& id, NoteField::Value field, const QString& value);
     // Saves the draft of `id` now, if it is dirty and free to save.
     QCoro::Task<> save(QString id);
     // Whether a local save of `id` runs; saveLocal then ends after it and

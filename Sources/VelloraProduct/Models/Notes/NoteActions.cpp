@@ -112,7 +112,7 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         // The list shows the move at once, before the page shows the list
         // again; the load after it reads what else changed.
         if (moved) replaceListed(*moved);
-        setSelection(std::nullopt);
+        m_navigation.setSelection(std::nullopt);
         eraseDraft(id);
         actionSucceeded();
         co_await refresh();
@@ -151,8 +151,8 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         cutOffLoads();
         // A note already listed (a replayed creation) is replaced, never listed twice.
         addListed(created);
-        setSection(QStringLiteral("notes"));
-        setSearch(QString());
+        m_navigation.setSection(QStringLiteral("notes"));
+        m_navigation.setSearch(QString());
         select(created);
         setMessage(QString());
         setBusy(false);
@@ -281,7 +281,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
             if (!self) co_return;
         }
         if (section() == QStringLiteral("label:") + name)
-            setSection(to ? QStringLiteral("label:") + *to : QStringLiteral("notes"));
+            m_navigation.setSection(to ? QStringLiteral("label:") + *to : QStringLiteral("notes"));
         co_await refresh();
         if (!self) co_return;
     } catch (const std::exception& error) {

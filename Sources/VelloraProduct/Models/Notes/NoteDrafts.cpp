@@ -13,7 +13,7 @@
 
 namespace vellora {
 
-bool NotesModel::edit(NoteField field, const QString& value) {
+bool NotesModel::edit(NoteField::Value field, const QString& value) {
     if (!selection()) return false;
     const QString id = *selection();
     const auto found = drafts().find(id);
@@ -110,7 +110,7 @@ bool NotesModel::confirmDiscard(const QString& action) {
             if (notice->proceed) buttons.append(*notice->proceed);
             const int chosen = runAlert(notice->title, notice->text, buttons);
             if (!(notice->proceed && chosen == 1)) {
-                setSection(QStringLiteral("capture"));
+                m_navigation.setSection(QStringLiteral("capture"));
                 return false;
             }
         }

@@ -43,8 +43,9 @@ class WorkspaceNavigation;
 struct AccountPresentation;
 
 // The notes model as the page presenters see it: the library, account and
-// page state they read and its changes, the page changes they make and the
-// library operations they run. The notes model implements it; a presenter
+// page state they read and its changes, and the library operations they
+// run. A page change goes to the part that holds it (navigation(),
+// library()), never through this face. The notes model implements it; a presenter
 // holds this instead of the whole model. The voice sub-models see the model
 // through their VoiceContext instead; what only they and the model itself
 // use stays on the model. Main thread only; the operations behave as the
@@ -105,27 +106,9 @@ public:
     virtual const Drafts& drafts() const noexcept = 0;
     virtual std::optional<NoteDraft> currentDraft() const = 0;
     virtual const QSet<QString>& noteActions() const noexcept = 0;
-    virtual void setConflictID(std::optional<QString> value) = 0;
     virtual LibraryEmptyState libraryEmptyState() const = 0;
-    virtual const std::optional<QString>& selection() const noexcept = 0;
-    virtual QString selectionText() const = 0;
-    virtual const QString& section() const noexcept = 0;
-    virtual void setSection(const QString& value) = 0;
-    virtual const QString& search() const noexcept = 0;
-    virtual void setSearch(const QString& value) = 0;
-    virtual void setSelection(std::optional<QString> value) = 0;
-    virtual QString sessionDetailIDText() const = 0;
-    virtual void setSessionDetailID(std::optional<QString> value) = 0;
-    virtual const std::optional<SettingsPane>& settingsPane() const noexcept = 0;
-    virtual void setSettingsPane(std::optional<SettingsPane> value) = 0;
-    virtual CaptureSurface captureSurface() const noexcept = 0;
-    virtual void setCaptureSurface(CaptureSurface value) = 0;
-    virtual WindowLayout windowLayout() const noexcept = 0;
-    virtual void setTalkUsesWorkspace(bool value) = 0;
-    virtual bool talkWorkspaceVisible() const noexcept = 0;
-    virtual void setTalkWorkspaceVisible(bool value) = 0;
     virtual void select(const LibraryNote& note) = 0;
-    virtual bool edit(NoteField field, const QString& value) = 0;
+    virtual bool edit(NoteField::Value field, const QString& value) = 0;
     virtual AccountPresentation accountPresentation() const = 0;
     virtual bool billingPriceRegionMatches() const = 0;
 

@@ -139,7 +139,7 @@ QCoro::Task<> NotesModel::refreshCloud() {
             const bool listed = std::any_of(notes().begin(), notes().end(), [&](const LibraryNote& n) { return n.id == id; });
             const auto draft = drafts().find(id);
             const bool dirtyDraft = draft != drafts().end() && draft->second.dirty();
-            if (!listed && !dirtyDraft) setSelection(std::nullopt);
+            if (!listed && !dirtyDraft) m_navigation.setSelection(std::nullopt);
         }
         setMessage(QString());
     } catch (const std::exception& error) {
@@ -189,7 +189,7 @@ void NotesModel::select(const LibraryNote& note) {
     const auto drafted = drafts().find(note.id);
     const bool edited = drafted != drafts().end() && drafted->second.dirty();
     if (drafted == drafts().end()) storeDraft(note.id, NoteDraft(note.toNote()));
-    setSelection(note.id);
+    m_navigation.setSelection(note.id);
     if (!edited && isLocal()) readChangedNote(note.id);
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<> NotesModel::readChangedNote(QString id) {
 
 void NotesModel::select(const notes::Note& note) {
     if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note));
-    setSelection(note.id);
+    m_navigation.setSelection(note.id);
 }
 
 QString NotesModel::safeMessage(const std::exception& error) {

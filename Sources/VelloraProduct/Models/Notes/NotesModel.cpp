@@ -187,8 +187,8 @@ void NotesModel::cutOffLoads() {
 
 void NotesModel::resetWorkspace() {
     m_voiceWork.clearWorkspacePresentation(true);
-    setTalkUsesWorkspace(false);
-    setTalkWorkspaceVisible(false);
+    m_navigation.setTalkUsesWorkspace(false);
+    m_navigation.setTalkWorkspaceVisible(false);
     m_library.cancelPendingSaves();
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
@@ -200,12 +200,12 @@ void NotesModel::resetWorkspace() {
     setNotes({});
     setDrafts({});
     setLabels({});
-    setSelection(std::nullopt);
-    setSessionDetailID(std::nullopt);
+    m_navigation.setSelection(std::nullopt);
+    m_navigation.setSessionDetailID(std::nullopt);
     setBilling(std::nullopt);
-    setSection(QStringLiteral("notes"));
-    setSearch(QString());
-    setConflictID(std::nullopt);
+    m_navigation.setSection(QStringLiteral("notes"));
+    m_navigation.setSearch(QString());
+    m_library.setConflictID(std::nullopt);
     setNeedsSignIn(false);
     setMessage(QString());
     setSignOutNotice(std::nullopt);

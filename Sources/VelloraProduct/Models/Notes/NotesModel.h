@@ -150,13 +150,10 @@ public:
     void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
     LibraryDrafts& library() noexcept override { return m_library; }
     const LibraryDrafts& library() const noexcept override { return m_library; }
-    const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
-    QString selectionText() const override { return m_navigation.selectionText(); }
-    void setSelection(std::optional<QString> value) override { m_navigation.setSelection(std::move(value)); }
-    const QString& section() const noexcept override { return m_navigation.section(); }
-    void setSection(const QString& value) override { m_navigation.setSection(value); }
-    const QString& search() const noexcept override { return m_navigation.search(); }
-    void setSearch(const QString& value) override { m_navigation.setSearch(value); }
+    const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
+    QString selectionText() const { return m_navigation.selectionText(); }
+    const QString& section() const noexcept { return m_navigation.section(); }
+    const QString& search() const noexcept { return m_navigation.search(); }
     const QString& message() const noexcept override { return m_message; }
     // A failure's sentence, told where the user is (with Try Again on every
     // page while the account is unconfirmed); an empty one takes back the notice.
@@ -176,7 +173,6 @@ public:
     // Ends at the next change of loading().
     QCoro::Task<> loadingChange();
     const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
-    void setConflictID(std::optional<QString> value) override { m_library.setConflictID(std::move(value)); }
     const QSet<QString>& noteActions() const noexcept override { return m_library.noteActions(); }
     bool needsSignIn() const noexcept override { return m_account.needsSignIn(); }
     void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
@@ -197,18 +193,12 @@ public:
     bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
-    QString sessionDetailIDText() const override { return m_navigation.sessionDetailIDText(); }
-    void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
-    const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
-    void setSettingsPane(std::optional<SettingsPane> value) override { m_navigation.setSettingsPane(value); }
-    CaptureSurface captureSurface() const noexcept override { return m_navigation.captureSurface(); }
-    void setCaptureSurface(CaptureSurface value) override { m_navigation.setCaptureSurface(value); }
-    WindowLayout windowLayout() const noexcept override { return m_navigation.windowLayout(); }
-    void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
+    QString sessionDetailIDText() const { return m_navigation.sessionDetailIDText(); }
+    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
+    CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
+    WindowLayout windowLayout() const noexcept { return m_navigation.windowLayout(); }
     bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
-    void setTalkUsesWorkspace(bool value) override { m_navigation.setTalkUsesWorkspace(value); }
-    bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
-    void setTalkWorkspaceVisible(bool value) override { m_navigation.setTalkWorkspaceVisible(value); }
+    bool talkWorkspaceVisible() const noexcept { return m_navigation.talkWorkspaceVisible(); }
     WorkspaceNavigation& navigation() noexcept override { return m_navigation; }
     const WorkspaceNavigation& navigation() const noexcept override { return m_navigation; }
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
@@ -266,7 +256,7 @@ public:
     // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
-    bool edit(NoteField field, const QString& value) override;
+    bool edit(NoteField::Value field, const QString& value) override;
     QCoro::Task<> save(QString id) override { return m_library.save(std::move(id)); }
     void resolveConflict(const QString& id, bool keepDraft) { m_library.resolveConflict(id, keepDraft); }
     bool hasUnsavedDrafts();

@@ -73,7 +73,7 @@ void NotesVoiceContext::showSection(const QString& section) { m_notes.navigation
 
 void NotesVoiceContext::showNote(const LibraryNote& note, bool clearSearch) {
     m_notes.navigation().setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-    if (clearSearch) m_notes.setSearch(QString());
+    if (clearSearch) m_notes.navigation().setSearch(QString());
     m_notes.select(note);
 }
 

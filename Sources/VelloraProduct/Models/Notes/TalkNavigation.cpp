@@ -73,8 +73,9 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
     switch (navigation.destination) {
     case Destination::notes:
     case Destination::sessions:
-        setSection(navigation.destination == Destination::notes ? QStringLiteral("notes") : QStringLiteral("sessions"));
-        setSelection(std::nullopt);
+        m_navigation.setSection(navigation.destination == Destination::notes ? QStringLiteral("notes")
+                                                                             : QStringLiteral("sessions"));
+        m_navigation.setSelection(std::nullopt);
         break;
     case Destination::note: {
         const auto note = std::find_if(notes().begin(), notes().end(), [&](const LibraryNote& n) {
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
         });
         if (note == notes().end()) co_return QStringLiteral("That note is no longer available in this cloud library.");
         const LibraryNote target = *note;
-        setSection(QStringLiteral("notes"));
+        m_navigation.setSection(QStringLiteral("notes"));
         select(target);
         break;
     }
@@ -92,15 +93,15 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
             return label.name.normalized(QString::NormalizationForm_C) == wanted;
         });
         if (!exists) co_return QStringLiteral("That label is no longer available in this cloud library.");
-        setSection(QStringLiteral("label:") + *navigation.label);
-        setSelection(std::nullopt);
+        m_navigation.setSection(QStringLiteral("label:") + *navigation.label);
+        m_navigation.setSelection(std::nullopt);
         break;
     }
     }
-    setSearch(QString());
-    setSessionDetailID(std::nullopt);
-    setTalkUsesWorkspace(true);
-    setTalkWorkspaceVisible(true);
+    m_navigation.setSearch(QString());
+    m_navigation.setSessionDetailID(std::nullopt);
+    m_navigation.setTalkUsesWorkspace(true);
+    m_navigation.setTalkWorkspaceVisible(true);
     Q_EMIT showMainWindowRequested();
     co_return std::nullopt;
 }

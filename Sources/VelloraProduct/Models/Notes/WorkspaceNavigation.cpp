@@ -8,6 +8,13 @@ void WorkspaceNavigation::setSection(const QString& value) {
     if (assignIfChanged(m_section, value)) Q_EMIT sectionChanged();
 }
 
+void WorkspaceNavigation::show(const QString& section, PageMove clears) {
+    setSection(section);
+    if (clears.selection) setSelection(std::nullopt);
+    if (clears.sessionDetail) setSessionDetailID(std::nullopt);
+    if (clears.search) setSearch(QString());
+}
+
 void WorkspaceNavigation::setSearch(const QString& value) {
     if (assignIfChanged(m_search, value)) Q_EMIT searchChanged();
 }

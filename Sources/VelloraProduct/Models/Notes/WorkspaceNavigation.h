@@ -11,6 +11,14 @@
 
 namespace vellora {
 
+// What a page move takes away as it changes the section: the selected note
+// and the session shown in detail unless kept, the search only when asked.
+struct PageMove {
+    bool selection = true;
+    bool sessionDetail = true;
+    bool search = false;
+};
+
 // Where the main window is: the library section and its search, the selected
 // note, the session shown in detail, the settings pane asked for, the capture panel,
 // the window's layout and the Talk side panel. Plain state with setters that
@@ -33,6 +41,9 @@ public:
 
     const QString& section() const noexcept { return m_section; }
     void setSection(const QString& value);
+    // The user moves to `section`: the section first, then the selection,
+    // the session detail and the search as `clears` says.
+    void show(const QString& section, PageMove clears = {});
     const QString& search() const noexcept { return m_search; }
     void setSearch(const QString& value);
     const std::optional<QString>& selection() const noexcept { return m_selection; }

@@ -36,8 +36,8 @@ void NotesModel::startTalkInWorkspace() {
         center.post(WindowCommandNames::showPlans);
         return;
     }
-    setTalkUsesWorkspace(true);
-    setTalkWorkspaceVisible(true);
+    m_navigation.setTalkUsesWorkspace(true);
+    m_navigation.setTalkWorkspaceVisible(true);
     center.post(WindowCommandNames::showMainWindow);
     if (cloudTalk().isBusy()) return;
     startTalkAfterSaving(tenantOf(session()), userOf(session()));

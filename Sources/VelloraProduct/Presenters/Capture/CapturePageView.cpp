@@ -147,7 +147,8 @@ void CapturePageView::setMode(const QString& mode) {
     if (!model) return;
     const bool talk = mode == QLatin1String("talk");
     model->voice().setMode(talk ? VoiceSessionMode::talk : VoiceSessionMode::record);
-    if (!talk && model->captureSurface() == CaptureSurface::talk) model->setCaptureSurface(CaptureSurface::hidden);
+    if (!talk && model->navigation().captureSurface() == CaptureSurface::talk)
+        model->navigation().setCaptureSurface(CaptureSurface::hidden);
     Q_EMIT changed();
 }
 
@@ -250,7 +251,8 @@ CompactCaptureFace CapturePageView::compact() const {
     if (!model) return {};
     const ShownReadings shown = this->shown();
     const auto session = shown.session();
-    const bool talkView = model->windowLayout().compact && model->windowLayout().kind == CaptureKind::talk;
+    const bool talkView =
+        model->navigation().windowLayout().compact && model->navigation().windowLayout().kind == CaptureKind::talk;
     const bool modelReady = shown.recording().modelReady();
     auto [levels, finalWords, partialWords] = shown.turn(session);
     const bool live = session && session->live;
@@ -336,7 +338,7 @@ void CapturePageView::pressPrimary() {
         if (m_window) m_window->showPlans();
         return;
     case CaptureRules::Primary::Action::record:
-        model->setCaptureSurface(CaptureSurface::record);
+        model->navigation().setCaptureSurface(CaptureSurface::record);
         // The library is read when the start runs, not when the button was drawn.
         if (model->isLocal())
             model->voice().startRecording();
@@ -353,13 +355,13 @@ void CapturePageView::pressPrimary() {
 // publishes why it did not start, which the page's Talk stage shows.
 void CapturePageView::startTalking(NotesHost& model) {
     if (shown().talk().pinned()) return;
-    model.setCaptureSurface(CaptureSurface::talk);
+    model.navigation().setCaptureSurface(CaptureSurface::talk);
     CloudTalkModel& talk = model.cloudTalk();
     // A conversation under way keeps its run and what it shows. A new one
     // belongs to this page, not to the workspace an earlier one ran in, so
     // the window follows it as it follows a recording.
     if (!talk.isBusy()) {
-        model.setTalkUsesWorkspace(false);
+        model.navigation().setTalkUsesWorkspace(false);
         talk.newConversation();
     }
     (void)talk.start();
@@ -370,7 +372,7 @@ void CapturePageView::stopAndSave() {
 }
 
 void CapturePageView::closePanel() {
-    if (NotesHost* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
+    if (NotesHost* model = notes()) model->navigation().setCaptureSurface(CaptureSurface::hidden);
 }
 
 void CapturePageView::openNote() {

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Capture/CloudRecordPanelView.h"
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
 #include "VelloraProduct/Presenters/Window/ShownReadings.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
@@ -123,7 +124,7 @@ void CloudRecordPanelView::press(const QString& key) {
     const auto found = std::find_if(p.buttons.begin(), p.buttons.end(), [&](const auto& b) { return b.key == key; });
     if (found == p.buttons.end() || !found->enabled) return;
     if (key == QLatin1String("close")) {
-        if (NotesHost* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
+        if (NotesHost* model = notes()) model->navigation().setCaptureSurface(CaptureSurface::hidden);
         return;
     }
     // A fixed screen's Stop and Open Note start nothing.

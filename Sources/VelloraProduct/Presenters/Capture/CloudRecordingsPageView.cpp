@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Capture/CloudRecordingsPageView.h"
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Presenters/Window/ShortDate.h"
 
@@ -79,7 +80,7 @@ void CloudRecordingsPageView::refresh() {
 void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }
 
 void CloudRecordingsPageView::newSession() {
-    if (NotesHost* model = notes()) model->setSection(QStringLiteral("capture"));
+    if (NotesHost* model = notes()) model->navigation().setSection(QStringLiteral("capture"));
 }
 
 void CloudRecordingsPageView::tryAgain() {
@@ -98,7 +99,7 @@ void CloudRecordingsPageView::open(const QString& rowID) {
     // The surface is set once the selection returned, whatever it did.
     [](std::shared_ptr<CloudRecordSource> source, QPointer<NotesHost> notes, SessionRow row) -> QCoro::Task<> {
         co_await source->select(row.source, row.index);
-        if (notes) notes->setCaptureSurface(CaptureSurface::record);
+        if (notes) notes->navigation().setCaptureSurface(CaptureSurface::record);
     }(sourceHandle(), QPointer<NotesHost>(notes()), *found);
 }
 

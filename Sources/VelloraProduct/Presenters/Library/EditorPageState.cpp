@@ -40,7 +40,7 @@ bool signInNeeded(const NotesHost* notes) { return notes && !notes->isLocal() &&
 } // namespace
 
 bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
-QString EditorPageState::noteID() const { return m_notes ? m_notes->selectionText() : QString(); }
+QString EditorPageState::noteID() const { return m_notes ? m_notes->navigation().selectionText() : QString(); }
 QString EditorPageState::title() const {
     const auto draft = draftOf(m_notes);
     return draft ? titleLine(draft->title) : QString();
@@ -67,7 +67,7 @@ bool EditorPageState::readOnly() const {
 }
 QString EditorPageState::backTitle() const {
     if (!m_notes) return QStringLiteral("Notes");
-    const QString& section = m_notes->section();
+    const QString& section = m_notes->navigation().section();
     if (section == QLatin1String("trash")) return QStringLiteral("Trash");
     if (section.startsWith(QLatin1String("label:"))) return section.mid(6);
     return QStringLiteral("Notes");
@@ -110,14 +110,8 @@ bool EditorPageState::assistantAvailable() const {
     return available;
 }
 
-void EditorPageState::edit(const QString& field, const QString& value) {
-    if (!m_notes) return;
-    if (field == QLatin1String("title"))
-        m_notes->edit(NoteField::title, titleLine(value));
-    else if (field == QLatin1String("body"))
-        m_notes->edit(NoteField::body, value);
-    else
-        m_notes->edit(NoteField::labels, value);
+void EditorPageState::edit(NoteField::Value field, const QString& value) {
+    if (m_notes) m_notes->edit(field, field == NoteField::Title ? titleLine(value) : value);
 }
 
 QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }
@@ -130,7 +124,7 @@ bool EditorPageState::titleFocused() {
 }
 
 void EditorPageState::back() {
-    if (m_notes) m_notes->setSelection(std::nullopt);
+    if (m_notes) m_notes->navigation().setSelection(std::nullopt);
 }
 
 void EditorPageState::saveNow() {
@@ -149,7 +143,7 @@ void EditorPageState::bannerAction(EditorSaveState::Banner::Action action) {
         trashOrRestore();
         break;
     case Action::review:
-        m_notes->setConflictID(noteID());
+        m_notes->library().setConflictID(noteID());
         break;
     case Action::retry:
         saveNow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Models/Notes/NoteField.h"
 #include "VelloraProduct/Presenters/Library/EditorSaveState.h"
 #include "VelloraProduct/Presenters/Window/NotesView.h"
 
@@ -53,9 +54,8 @@ public:
     QString assistantTitle() const;
     bool assistantAvailable() const;
 
-    // "title", "body" or "labels" and the field's whole new text; a title
-    // is kept to one line (see titleLine).
-    Q_INVOKABLE void edit(const QString& field, const QString& value);
+    // The field's whole new text; a title is kept to one line (see titleLine).
+    Q_INVOKABLE void edit(vellora::NoteField::Value field, const QString& value);
     // The one-line form of a title text (titleLine).
     Q_INVOKABLE static QString oneLine(const QString& text);
     // The title field took the keyboard: true the first time for this

@@ -43,7 +43,7 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
     });
     connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, [this] {
         // Another page than the list's keeps the rows it showed.
-        if (listed(m_notes.section()) == m_section) return;
+        if (listed(m_notes.navigation().section()) == m_section) return;
         reload();
         Q_EMIT anotherListShown();
     });
@@ -83,14 +83,14 @@ void LibraryListModel::reload(std::uint32_t changedNote) {
     const QScopedValueRollback telling(m_telling, true);
     m_announced.clear();
     const Groups before = groups();
-    m_section = listed(m_notes.section());
+    m_section = listed(m_notes.navigation().section());
     const auto& notes = m_notes.notes();
     auto source = m_notes.noteIndex().section(notes, m_section);
-    const bool searching = !m_notes.search().isEmpty();
+    const bool searching = !m_notes.navigation().search().isEmpty();
     NoteSearch search;
     NoteIndex::Rows found;
     if (searching) {
-        search = NoteSearch(m_notes.noteIndex(), notes, m_section, m_notes.search());
+        search = NoteSearch(m_notes.noteIndex(), notes, m_section, m_notes.navigation().search());
         found = search.next(notes, searchPage);
     }
     const bool listReplaced = std::exchange(m_listReplaced, false);

@@ -50,16 +50,16 @@ void LibraryPageState::attach() {
     Q_EMIT changed();
 }
 
-QString LibraryPageState::title() const { return m_notes ? sectionTitle(m_notes->section()) : QString(); }
+QString LibraryPageState::title() const { return m_notes ? sectionTitle(m_notes->navigation().section()) : QString(); }
 QString LibraryPageState::subtitle() const {
     return m_notes && m_notes->loading() ? QStringLiteral("Updating\u2026") : QString();
 }
-bool LibraryPageState::inTrash() const { return m_notes && m_notes->section() == QLatin1String("trash"); }
+bool LibraryPageState::inTrash() const { return m_notes && m_notes->navigation().section() == QLatin1String("trash"); }
 bool LibraryPageState::newNoteEnabled() const { return m_notes && !m_notes->busy() && !inTrash(); }
 bool LibraryPageState::refreshEnabled() const { return m_notes && !m_notes->loading(); }
-QString LibraryPageState::search() const { return m_notes ? m_notes->search() : QString(); }
+QString LibraryPageState::search() const { return m_notes ? m_notes->navigation().search() : QString(); }
 void LibraryPageState::setSearch(const QString& text) {
-    if (m_notes && text != m_notes->search()) m_notes->setSearch(text);
+    if (m_notes && text != m_notes->navigation().search()) m_notes->navigation().setSearch(text);
 }
 bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
 
@@ -67,7 +67,7 @@ LibraryBannerFace LibraryPageState::banner() const {
     if (!m_notes) return {};
     // This list's own notice: one of another page, pane or note is told there.
     const auto& shown = m_notes->notice();
-    const Notice* notice = shown && shown->place.showsAt(NoticePlace::page(m_notes->section())) ? &*shown : nullptr;
+    const Notice* notice = shown && shown->place.showsAt(NoticePlace::page(m_notes->navigation().section())) ? &*shown : nullptr;
     if (!notice && !m_notes->needsSignIn()) return {};
     // The could-not-load state says it, with its own Refresh.
     if (!m_notes->needsSignIn() && empty().kind == QLatin1String("unread")) return {};
@@ -118,7 +118,7 @@ LibraryEmptyFace LibraryPageState::empty() const {
     }
     case LibraryEmptyState::Kind::noResults:
         return make("noResults", "magnifyingglass", QStringLiteral("No results"),
-                    QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()
+                    QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->navigation().search()
                         + QStringLiteral("\u201D."));
     case LibraryEmptyState::Kind::emptyTrash:
         return make("emptyTrash", "trash", QStringLiteral("Trash is empty"),
@@ -170,14 +170,13 @@ void LibraryPageState::bannerAction() {
 
 void LibraryPageState::show(const QString& section) {
     if (!m_notes) return;
-    m_notes->setSection(section);
-    m_notes->setSelection(std::nullopt);
+    m_notes->navigation().show(section, {.sessionDetail = false});
 }
 
 void LibraryPageState::clearSearch() { setSearch(QString()); }
 
 void LibraryPageState::newSession() {
-    if (m_notes) m_notes->setSection(QStringLiteral("capture"));
+    if (m_notes) m_notes->navigation().setSection(QStringLiteral("capture"));
 }
 
 } // namespace vellora

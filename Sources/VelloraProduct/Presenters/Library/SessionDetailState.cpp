@@ -55,7 +55,7 @@ SessionDetailState::~SessionDetailState() = default;
 
 SessionDetailState::SessionDetailState(QObject* parent) : WindowView(parent) {}
 
-QString SessionDetailState::sessionID() const { return notes() ? notes()->sessionDetailIDText() : QString(); }
+QString SessionDetailState::sessionID() const { return notes() ? notes()->navigation().sessionDetailIDText() : QString(); }
 
 void SessionDetailState::attach() {
     if (NotesHost* model = notes()) {
@@ -321,7 +321,7 @@ void SessionDetailState::setConfirmingDelete(bool shown) {
 }
 
 void SessionDetailState::back() {
-    if (NotesHost* model = notes()) model->setSessionDetailID(std::nullopt);
+    if (NotesHost* model = notes()) model->navigation().setSessionDetailID(std::nullopt);
 }
 
 void SessionDetailState::bannerAction() {
@@ -369,7 +369,7 @@ void SessionDetailState::deleteSession() {
             }
             co_return;
         }
-        notes->setSessionDetailID(std::nullopt);
+        notes->navigation().setSessionDetailID(std::nullopt);
         if (self) Q_EMIT self->changed();
         co_await notes->voice().refreshHistory();
     }(this, model, *m_session);
@@ -380,7 +380,7 @@ void SessionDetailState::openNote(const QString& noteID) {
     if (!model) return;
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;
-        model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
+        model->navigation().setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->select(note);
         return;
     }

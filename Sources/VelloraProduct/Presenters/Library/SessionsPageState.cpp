@@ -4,6 +4,7 @@
 #include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
@@ -151,12 +152,12 @@ void SessionsPageState::refresh() {
 void SessionsPageState::open(const QString& sessionID) {
     NotesHost* model = notes();
     if (!model) return;
-    model->setSessionDetailID(sessionID);
-    model->setSection(QStringLiteral("sessions"));
+    model->navigation().setSessionDetailID(sessionID);
+    model->navigation().setSection(QStringLiteral("sessions"));
 }
 
 void SessionsPageState::newSession() {
-    if (NotesHost* model = notes()) model->setSection(QStringLiteral("capture"));
+    if (NotesHost* model = notes()) model->navigation().setSection(QStringLiteral("capture"));
 }
 
 } // namespace vellora

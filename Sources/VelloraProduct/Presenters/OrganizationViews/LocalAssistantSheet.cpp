@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/OrganizationViews/LocalAssistantSheet.h"
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
 
 namespace vellora {
@@ -13,7 +14,7 @@ void LocalAssistantSheet::refuse(const QString& sentence) {
 bool LocalAssistantSheet::apply(bool replace, const QString& result) {
     NotesHost* notes = m_notes;
     const auto unchanged = [&] {
-        if (!notes || !notes->isLocal() || notes->selection() != m_noteID) return false;
+        if (!notes || !notes->isLocal() || notes->navigation().selection() != m_noteID) return false;
         const auto found = notes->drafts().find(m_noteID);
         if (found == notes->drafts().end()) return false;
         const NoteDraft& draft = found->second;
@@ -24,7 +25,7 @@ bool LocalAssistantSheet::apply(bool replace, const QString& result) {
         return false;
     }
     const QString body = replace ? result : m_sourceBody + QStringLiteral("\n\n") + result;
-    if (!notes->edit(NoteField::body, body)) {
+    if (!notes->edit(NoteField::Body, body)) {
         refuse(busyMessage);
         return false;
     }

@@ -107,7 +107,7 @@ QString SettingsPageView::bundleID() const { return notes()->service().configura
 
 QString SettingsPageView::pane() const {
     if (!notes()) return {};
-    return Sidebar::paneKey(Sidebar::currentPane(notes()->settingsPane(), notes()->isLocal()));
+    return Sidebar::paneKey(Sidebar::currentPane(notes()->navigation().settingsPane(), notes()->isLocal()));
 }
 
 bool SettingsPageView::isLocal() const { return notes() && notes()->isLocal(); }
@@ -116,7 +116,8 @@ const Notice* SettingsPageView::notice() const {
     // The pane's own notice; an unconfirmed account's stays with its Try
     // Again on every pane.
     const auto& notice = notes()->notice();
-    const bool ours = notice && notice->place.showsAt(NoticePlace::settingsPane(settingsPaneID(notes()->settingsPane())));
+    const bool ours =
+        notice && notice->place.showsAt(NoticePlace::settingsPane(settingsPaneID(notes()->navigation().settingsPane())));
     return ours ? &*notice : nullptr;
 }
 

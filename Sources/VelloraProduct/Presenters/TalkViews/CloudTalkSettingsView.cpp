@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/TalkViews/CloudTalkSettingsView.h"
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkRules.h"
 
 #include <QTimer>
@@ -38,7 +39,7 @@ void CloudTalkSettingsView::checkAgain() {
 }
 
 void CloudTalkSettingsView::viewUsage() {
-    if (m_notes) m_notes->setSettingsPane(SettingsPane::usage);
+    if (m_notes) m_notes->navigation().setSettingsPane(SettingsPane::usage);
 }
 
 void CloudTalkSettingsView::appear() {

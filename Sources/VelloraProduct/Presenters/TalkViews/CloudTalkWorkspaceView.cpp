@@ -82,7 +82,8 @@ QString CloudTalkWorkspaceView::context() const {
     NotesHost* model = notes();
     if (!model) return {};
     const std::optional<NoteDraft> draft = model->currentDraft();
-    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt, model->section());
+    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt,
+                                              model->navigation().section());
 }
 
 void CloudTalkWorkspaceView::pressButton() {
@@ -92,8 +93,8 @@ void CloudTalkWorkspaceView::pressButton() {
         model->startTalkInWorkspace();
         return;
     }
-    model->setTalkUsesWorkspace(true);
-    model->setTalkWorkspaceVisible(!model->talkWorkspaceVisible());
+    model->navigation().setTalkUsesWorkspace(true);
+    model->navigation().setTalkWorkspaceVisible(!model->navigation().talkWorkspaceVisible());
 }
 
 void CloudTalkWorkspaceView::start() {
@@ -112,7 +113,7 @@ void CloudTalkWorkspaceView::toggleMute() {
 }
 
 void CloudTalkWorkspaceView::hide() {
-    if (NotesHost* model = notes()) model->setTalkWorkspaceVisible(false);
+    if (NotesHost* model = notes()) model->navigation().setTalkWorkspaceVisible(false);
 }
 
 void CloudTalkWorkspaceView::addCredits() { NotificationCenter::defaultCenter().post(NotesWindowCommand::showAddCredits); }
@@ -124,8 +125,8 @@ void CloudTalkWorkspaceView::openNote(const QString& id) {
         if (listed.id != id) continue;
         // A copy: the page changes below may replace the list.
         const LibraryNote note = listed;
-        model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-        model->setSearch(QString());
+        model->navigation().show(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"),
+                                 {.selection = false, .sessionDetail = false, .search = true});
         model->select(note);
         return;
     }

@@ -64,7 +64,7 @@ MuteFace CompactTalkView::mute() const {
     NotesHost* model = notes();
     if (!model) return {};
     const auto session = m_window->shown().session();
-    const WindowLayout& layout = model->windowLayout();
+    const WindowLayout& layout = model->navigation().windowLayout();
     const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
     const bool muted = session && session->muted;
     const bool changing = model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/TalkViews/TalkPanelView.h"
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
@@ -175,7 +176,7 @@ void TalkPanelView::press(const QString& key) {
         (void)source->run(Operation::refreshReceipt);
     } else if (key == QLatin1String("recordInstead")) {
         model->voice().setMode(VoiceSessionMode::record);
-        model->setCaptureSurface(CaptureSurface::hidden);
+        model->navigation().setCaptureSurface(CaptureSurface::hidden);
     } else if (key == QLatin1String("manageCredits")) {
         if (!m_window) return;
         // Where credits are added: the plans offer none.
@@ -195,8 +196,8 @@ void TalkPanelView::open(const QString& noteID) {
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;
         const LibraryNote found = note;
-        model->setSection(found.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-        model->setSearch(QString());
+        model->navigation().show(found.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"),
+                                 {.selection = false, .sessionDetail = false, .search = true});
         model->select(found);
         if (m_window) m_window->post(NotesWindowCommand::showMainWindow);
         return;

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
@@ -28,9 +29,10 @@ ChipFace ChipPresenter::face() const {
     const ShownReadings shown(m_model, m_fixture);
     const auto state = shown.session();
     // The header places it only here; the compact window always shows it.
-    const bool placed = m_model.windowLayout().compact
-                        || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
-                                                       shown.talk().pinned() != nullptr);
+    const bool placed =
+        m_model.navigation().windowLayout().compact
+        || WorkspaceRouting::showsChip(m_model.navigation().section(), m_model.navigation().selection().has_value(),
+                                       m_model.isLocal(), shown.talk().pinned() != nullptr);
     if (!state || !state->canStop || !placed) return {};
     const bool talk = state->kind == CompactSessionState::Kind::talk;
     return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), state->timer, state->live, talk};
@@ -40,8 +42,8 @@ void ChipPresenter::clicked() {
     const auto state = ShownReadings(m_model, m_fixture).session();
     if (!state || !state->canStop) return;
     if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
-        m_model.setTalkUsesWorkspace(true);
-        m_model.setTalkWorkspaceVisible(!m_model.talkWorkspaceVisible());
+        m_model.navigation().setTalkUsesWorkspace(true);
+        m_model.navigation().setTalkWorkspaceVisible(!m_model.navigation().talkWorkspaceVisible());
         return;
     }
     m_commands.post(NotesWindowCommand::showCapture);

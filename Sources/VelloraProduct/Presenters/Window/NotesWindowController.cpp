@@ -4,6 +4,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/CompactSession.h"
@@ -108,7 +109,7 @@ void NotesWindowController::storeFrame(const QRect& frame) {
 void NotesWindowController::refresh() {
     const std::optional<RunningSession> session = m_running();
     const bool full = m_machine.layout().isFull();
-    if (session && session->kind == CaptureKind::talk && session->capturing && m_model.talkUsesWorkspace()) {
+    if (session && session->kind == CaptureKind::talk && session->capturing && m_model.navigation().talkUsesWorkspace()) {
         if (!full) apply(m_machine.showFull(), std::nullopt);
         return;
     }
@@ -140,7 +141,7 @@ void NotesWindowController::showCapture() {
     const std::optional<RunningSession> session = m_running();
     if (!capturing(session) || !m_machine.layout().isFull()) return;
     if (m_surface->presentsSheet()) return;
-    m_model.setTalkUsesWorkspace(false);
+    m_model.navigation().setTalkUsesWorkspace(false);
     if (m_surface->isFullScreen()) {
         m_compactAfterFullScreen = true;
         if (!m_leavingFullScreen) {
@@ -162,7 +163,7 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
         storeFrame(fromFrame(effect.from));
         m_surface->unminimize();
         const WindowLayout layout = WindowLayout::compactFor(effect.kind);
-        m_model.setWindowLayout(layout);
+        m_model.navigation().setWindowLayout(layout);
         m_surface->applyChrome(WindowChrome::of(layout));
         const std::optional<ScreenArea> screen = screenFor(fromFrame(effect.from));
         const std::optional<QRectF> visible = screen ? std::optional(toFrame(screen->available)) : std::nullopt;
@@ -172,7 +173,7 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
     }
     case Kind::switchKind: {
         const WindowLayout layout = WindowLayout::compactFor(effect.kind);
-        m_model.setWindowLayout(layout);
+        m_model.navigation().setWindowLayout(layout);
         m_surface->applyChrome(WindowChrome::of(layout));
         const std::optional<ScreenArea> screen = m_surface->currentScreen();
         const std::optional<QRectF> visible = screen ? std::optional(toFrame(screen->available)) : std::nullopt;
@@ -187,7 +188,7 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
         const QRectF frame = WindowGeometry::fullFrame(effect.remembered, toFrame(m_surface->frame()), visible,
                                                        QSizeF(fullMinimum), QSizeF(launchSize));
         m_surface->applyChrome(WindowChrome::of(WindowLayout::full()));
-        m_model.setWindowLayout(WindowLayout::full());
+        m_model.navigation().setWindowLayout(WindowLayout::full());
         m_surface->setFrame(fromFrame(frame));
         saveFrame();
         if (ended) presentOutcome(*ended);
@@ -205,12 +206,10 @@ void NotesWindowController::presentOutcome(CaptureKind kind) {
     const bool saved = m_model.voice().phase() == VoiceCaptureModel::Phase::saved
                        || (cloud.phase() == CloudRecordModel::Phase::saved && cloud.notesSaved());
     if (saved && kind == CaptureKind::record) return;
-    m_model.setSection(QStringLiteral("capture"));
-    m_model.setSelection(std::nullopt);
-    m_model.setSessionDetailID(std::nullopt);
+    m_model.navigation().show(QStringLiteral("capture"));
     const bool talk = kind == CaptureKind::talk;
     m_model.voice().setMode(talk ? VoiceSessionMode::talk : VoiceSessionMode::record);
-    m_model.setCaptureSurface(talk ? CaptureSurface::talk : CaptureSurface::record);
+    m_model.navigation().setCaptureSurface(talk ? CaptureSurface::talk : CaptureSurface::record);
 }
 
 std::optional<ScreenArea> NotesWindowController::screenFor(const QRect& frame) const {

@@ -2,6 +2,7 @@
 
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Presenters/Window/TalkPanelWidth.h"
@@ -94,9 +95,8 @@ void NotesWindowView::observeCommands() {
     });
     m_commands.observe(NotesWindowCommand::showPlans, this, [this] { setShowingPlans(true); });
     m_commands.observe(NotesWindowCommand::showSpeechModelSettings, this, [this] {
-        m_model.setSettingsPane(SettingsPane::models);
-        m_model.setSection(QStringLiteral("settings"));
-        m_model.setSelection(std::nullopt);
+        m_model.navigation().setSettingsPane(SettingsPane::models);
+        m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     });
     m_commands.observe(NotesWindowCommand::showSignIn, this, [this] {
         if (m_model.showsSignIn()) return;
@@ -119,9 +119,7 @@ void NotesWindowView::finishOnboarding(bool startSession) {
     Q_EMIT screenChanged();
     Q_EMIT presentsSheetChanged();
     if (startSession && (m_model.isLocal() || m_model.session())) {
-        m_model.setSection(QStringLiteral("capture"));
-        m_model.setSelection(std::nullopt);
-        m_model.setSessionDetailID(std::nullopt);
+        m_model.navigation().show(QStringLiteral("capture"));
     }
 }
 
@@ -152,18 +150,18 @@ QString NotesWindowView::screen() const {
     return QStringLiteral("workspace");
 }
 
-bool NotesWindowView::compact() const { return m_model.windowLayout().compact; }
+bool NotesWindowView::compact() const { return m_model.navigation().windowLayout().compact; }
 
 QString NotesWindowView::compactKind() const {
     if (!compact()) return {};
-    return m_model.windowLayout().kind == CaptureKind::talk ? QStringLiteral("talk") : QStringLiteral("record");
+    return m_model.navigation().windowLayout().kind == CaptureKind::talk ? QStringLiteral("talk") : QStringLiteral("record");
 }
 
 bool NotesWindowView::inputBlocked() const { return m_model.deletionInFlight() || m_model.switchingWorkspace(); }
 
-QString NotesWindowView::section() const { return m_model.section(); }
+QString NotesWindowView::section() const { return m_model.navigation().section(); }
 
-bool NotesWindowView::settingsShown() const { return m_model.section() == QLatin1String("settings"); }
+bool NotesWindowView::settingsShown() const { return m_model.navigation().section() == QLatin1String("settings"); }
 
 // ---- Account ------------------------------------------------------------
 
@@ -217,9 +215,8 @@ void NotesWindowView::accountClicked() {
 
 void NotesWindowView::perform(const QString& item) {
     if (item == QLatin1String("usage") || item == QLatin1String("settings")) {
-        if (item == QLatin1String("usage")) m_model.setSettingsPane(SettingsPane::usage);
-        m_model.setSection(QStringLiteral("settings"));
-        m_model.setSelection(std::nullopt);
+        if (item == QLatin1String("usage")) m_model.navigation().setSettingsPane(SettingsPane::usage);
+        m_model.navigation().show(QStringLiteral("settings"), {.sessionDetail = false});
     } else if (item == QLatin1String("upgrade") || item == QLatin1String("managePlan")) {
         setShowingPlans(true);
     } else if (item == QLatin1String("signOut")) {
@@ -258,16 +255,16 @@ void NotesWindowView::tryAgain() { m_model.restoreSession(); }
 // ---- Workspace ----------------------------------------------------------
 
 QString NotesWindowView::detailPage() const {
-    const QString& section = m_model.section();
-    const auto& selection = m_model.selection();
+    const QString& section = m_model.navigation().section();
+    const auto& selection = m_model.navigation().selection();
     const bool hasDraft = selection && m_model.drafts().count(*selection) > 0;
     const WorkspaceRoute route = WorkspaceRouting::route(
-        {section, selection.has_value(), hasDraft, m_model.sessionDetailID().has_value(), m_model.isLocal()});
+        {section, selection.has_value(), hasDraft, m_model.navigation().sessionDetailID().has_value(), m_model.isLocal()});
     return WorkspaceRouting::routeKey(route);
 }
 
 QString NotesWindowView::pageTitle() const {
-    const QString& section = m_model.section();
+    const QString& section = m_model.navigation().section();
     if (section.startsWith(labelPrefix)) return section.mid(labelPrefix.size());
     if (section == QLatin1String("settings")) return QStringLiteral("Settings");
     if (section == QLatin1String("trash")) return QStringLiteral("Trash");
@@ -290,7 +287,7 @@ void NotesWindowView::commitTalkPanelWidth(double width) {
 }
 
 bool NotesWindowView::talkPanelShown() const {
-    return m_model.talkWorkspaceVisible() && m_model.section() != QLatin1String("capture");
+    return m_model.navigation().talkWorkspaceVisible() && m_model.navigation().section() != QLatin1String("capture");
 }
 
 void NotesWindowView::setDetailWidth(double width) {

@@ -1,5 +1,6 @@
 #include "VelloraProduct/Presenters/Window/SheetsPresenter.h"
 
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 
 namespace vellora {
@@ -54,7 +55,7 @@ ConflictFace SheetsPresenter::conflict() const {
     return sheet;
 }
 
-void SheetsPresenter::decideLater() { m_model.setConflictID(std::nullopt); }
+void SheetsPresenter::decideLater() { m_model.library().setConflictID(std::nullopt); }
 
 void SheetsPresenter::resolveConflict(bool keepDraft) {
     const auto id = m_model.conflictID();

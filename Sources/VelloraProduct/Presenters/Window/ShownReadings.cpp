@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Presenters/Window/TalkPanelWidth.h"
@@ -15,7 +16,7 @@ ShownTalk ShownReadings::talk() const { return {m_model.cloudTalk(), m_fixture.t
 std::optional<CompactSessionState> ShownReadings::session() const { return CompactSession::summary(m_model, m_fixture); }
 
 CaptureSurface ShownReadings::captureSurface() const {
-    return m_fixture.record ? CaptureSurface::record : m_model.captureSurface();
+    return m_fixture.record ? CaptureSurface::record : m_model.navigation().captureSurface();
 }
 
 bool ShownReadings::cloudRecordActive() const {

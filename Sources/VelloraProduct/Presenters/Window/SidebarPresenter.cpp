@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Window/SidebarPresenter.h"
 
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -12,7 +13,7 @@ const QString labelPrefix = QStringLiteral("label:");
 } // namespace
 
 SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
-    : m_model(model), m_commands(commands), m_lastSection(model.section()) {
+    : m_model(model), m_commands(commands), m_lastSection(model.navigation().section()) {
     m_recent.reset(m_model.notes());
     m_shownRecentRows = recentRows();
     const LibraryDrafts& library = m_model.library();
@@ -53,11 +54,11 @@ SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& comman
 
 void SidebarPresenter::sectionMoved() {
     const QString previous = m_lastSection;
-    const QString now = m_model.section();
+    const QString now = m_model.navigation().section();
     m_lastSection = now;
     if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
         m_sectionBeforeSettings = previous;
-        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
+        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.navigation().setSettingsPane(SettingsPane::models);
     }
 }
 
@@ -93,9 +94,9 @@ QList<RecentRow> SidebarPresenter::recentRows() const {
 }
 
 SidebarSelection SidebarPresenter::selection() const {
-    const QString& section = m_model.section();
+    const QString& section = m_model.navigation().section();
     SidebarSelection selected;
-    selected.recent = Sidebar::recentSelection(section, m_model.selection(), recentNotes()).value_or(QString());
+    selected.recent = Sidebar::recentSelection(section, m_model.navigation().selection(), recentNotes()).value_or(QString());
     if (const auto owner = Sidebar::owning(section);
         owner && !(*owner == SidebarDestination::notes && !selected.recent.isEmpty()))
         selected.destination = Sidebar::destination(*owner).section;
@@ -111,23 +112,22 @@ QList<SettingsRow> SidebarPresenter::settingsRows() const {
 }
 
 QString SidebarPresenter::selectedPane() const {
-    return Sidebar::paneKey(Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal()));
+    return Sidebar::paneKey(Sidebar::currentPane(m_model.navigation().settingsPane(), m_model.isLocal()));
 }
 
 void SidebarPresenter::open(const QString& section) {
-    if (m_model.section() == section && !m_model.selection() && !m_model.sessionDetailID()) return;
-    m_model.setSection(section);
-    m_model.setSelection(std::nullopt);
-    m_model.setSessionDetailID(std::nullopt);
+    if (m_model.navigation().section() == section && !m_model.navigation().selection() && !m_model.navigation().sessionDetailID())
+        return;
+    m_model.navigation().show(section);
 }
 
 void SidebarPresenter::openRecent(const QString& id) {
     const auto at = m_model.noteIndex().find(id);
     if (!at) return;
     const LibraryNote note = m_model.notes()[*at];
-    m_model.setSearch(QString());
-    m_model.setSessionDetailID(std::nullopt);
-    m_model.setSection(QStringLiteral("notes"));
+    m_model.navigation().setSearch(QString());
+    m_model.navigation().setSessionDetailID(std::nullopt);
+    m_model.navigation().setSection(QStringLiteral("notes"));
     m_model.select(note);
 }
 
@@ -142,21 +142,21 @@ void SidebarPresenter::arrow(int move) {
     const auto m = moveOf(move);
     if (!m) return;
     const auto shown = Sidebar::shownLabels(m_model.labels(), m_labelsExpanded);
-    if (const auto target = Sidebar::arrowTarget(m_model.section(), shown, *m)) open(*target);
+    if (const auto target = Sidebar::arrowTarget(m_model.navigation().section(), shown, *m)) open(*target);
 }
 
 void SidebarPresenter::settingsArrow(int move) {
     const auto m = moveOf(move);
     if (!m) return;
-    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
-    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.setSettingsPane(*pane);
+    const SettingsPane current = Sidebar::currentPane(m_model.navigation().settingsPane(), m_model.isLocal());
+    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.navigation().setSettingsPane(*pane);
 }
 
 void SidebarPresenter::choosePane(const QString& key) {
-    if (const auto pane = Sidebar::paneFromKey(key)) m_model.setSettingsPane(*pane);
+    if (const auto pane = Sidebar::paneFromKey(key)) m_model.navigation().setSettingsPane(*pane);
 }
 
-void SidebarPresenter::backToApp() { m_model.setSection(m_sectionBeforeSettings); }
+void SidebarPresenter::backToApp() { m_model.navigation().setSection(m_sectionBeforeSettings); }
 
 void SidebarPresenter::toggleLabels() {
     m_labelsExpanded = !m_labelsExpanded;
@@ -169,10 +169,8 @@ void SidebarPresenter::goTo(int position) {
     static const QString sections[] = {QStringLiteral("capture"), QStringLiteral("notes"), QStringLiteral("sessions"),
                                        QStringLiteral("trash")};
     if (position < 0 || position > 3) return;
-    if (m_model.windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
-    m_model.setSection(sections[position]);
-    m_model.setSelection(std::nullopt);
-    m_model.setSessionDetailID(std::nullopt);
+    if (m_model.navigation().windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
+    m_model.navigation().show(sections[position]);
 }
 
 } // namespace vellora

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ ToastPresenter::ToastPresenter(NotesModel& model, std::optional<QString> pinned,
 
 ToastFace ToastPresenter::face() const {
     if (!m_toast) return {};
-    return {true, m_toast->text, m_toast->action, m_model.section() == QLatin1String("capture") ? 132 : 24};
+    return {true, m_toast->text, m_toast->action, m_model.navigation().section() == QLatin1String("capture") ? 132 : 24};
 }
 
 std::optional<QString> ToastPresenter::text() const {
@@ -40,10 +41,10 @@ void ToastPresenter::recordingSaved(SavedRecording where) {
     const auto openNote = [self, where] {
         if (self) self->openSavedNote(where);
     };
-    if (m_model.windowLayout().isFull()) {
+    if (m_model.navigation().windowLayout().isFull()) {
         show({QUuid::createUuid(), text, QStringLiteral("Open"), openNote});
     } else {
-        m_model.setCaptureSurface(CaptureSurface::hidden);
+        m_model.navigation().setCaptureSurface(CaptureSurface::hidden);
         openNote();
         show({QUuid::createUuid(), text, QString(), [] {}});
     }

@@ -143,7 +143,7 @@ Rectangle {
                     if (text === pageState.title) return
                     // The caret stays after what was pasted or typed.
                     const caret = pageState.oneLine(text.slice(0, cursorPosition)).length
-                    pageState.edit("title", text)
+                    pageState.edit(NoteField.Title, text)
                     if (text === pageState.title) cursorPosition = Math.min(caret, length)
                 }
                 Keys.onReturnPressed: function(event) { event.accepted = true }
@@ -209,7 +209,7 @@ Rectangle {
                     padding: 0
                     enabled: !pageState.readOnly
                     Accessible.name: "Labels, separated by commas"
-                    onTextEdited: pageState.edit("labels", text)
+                    onTextEdited: pageState.edit(NoteField.Labels, text)
                     // The note the field was focused for: another note's
                     // labels show at once.
                     property string focusNote: ""
