@@ -133,14 +133,7 @@ TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold());
 
-    clickCentre(window, item(u"label:Work"_s), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"renameLabel"_s); }));
-    click(u"renameLabel"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
-    item(u"labelNameField"_s)->forceActiveFocus();
-    key(Qt::Key_A, Qt::ControlModifier);
-    for (const Qt::Key letter : {Qt::Key_H, Qt::Key_O, Qt::Key_M, Qt::Key_E}) key(letter);
-    click(u"confirmRename"_s);
+    ASSERT_NO_FATAL_FAILURE(renameWorkToHome());
     ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }, std::chrono::seconds(15)));
     EXPECT_EQ(banner("title"), u"Couldn\u2019t rename the label"_s);
     EXPECT_EQ(banner("message"), heldSentence);

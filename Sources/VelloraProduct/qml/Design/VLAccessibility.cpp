@@ -75,10 +75,11 @@ QList<QQuickItem*> inReadingOrder(QList<QQuickItem*> children, const QQuickItem*
     return children;
 }
 
-class MendedItemAccessible final : public QAccessibleQuickItem {
+// An element whose children are read in the order `readingOrder()` gives.
+template <typename Base>
+class ReadInOrder : public Base {
 public:
-    explicit MendedItemAccessible(QQuickItem* item) : QAccessibleQuickItem(item) {}
-
+    using Base::Base;
     QAccessibleInterface* child(int index) const override {
         const QList<QQuickItem*> children = readingOrder();
         return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
@@ -88,6 +89,14 @@ public:
         if (!child) return -1;
         return int(readingOrder().indexOf(qobject_cast<QQuickItem*>(child->object())));
     }
+
+protected:
+    virtual QList<QQuickItem*> readingOrder() const = 0;
+};
+
+class MendedItemAccessible final : public ReadInOrder<QAccessibleQuickItem> {
+public:
+    explicit MendedItemAccessible(QQuickItem* item) : ReadInOrder(item) {}
 
     // An auto-exclusive checkable button is one choice of a group, a radio
     // button; Qt Quick 6.4 reports every checkable button as a check box.
@@ -111,26 +120,16 @@ public:
     }
 
 private:
-    QList<QQuickItem*> readingOrder() const { return inReadingOrder(childItems(), item()); }
+    QList<QQuickItem*> readingOrder() const override { return inReadingOrder(childItems(), item()); }
 };
 
 // The window: its top elements in the order they are drawn too.
-class MendedWindowAccessible final : public QAccessibleQuickWindow {
+class MendedWindowAccessible final : public ReadInOrder<QAccessibleQuickWindow> {
 public:
-    explicit MendedWindowAccessible(QQuickWindow* window) : QAccessibleQuickWindow(window) {}
-
-    QAccessibleInterface* child(int index) const override {
-        const QList<QQuickItem*> children = readingOrder();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
-    }
-    int childCount() const override { return int(readingOrder().size()); }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child) return -1;
-        return int(readingOrder().indexOf(qobject_cast<QQuickItem*>(child->object())));
-    }
+    explicit MendedWindowAccessible(QQuickWindow* window) : ReadInOrder(window) {}
 
 private:
-    QList<QQuickItem*> readingOrder() const {
+    QList<QQuickItem*> readingOrder() const override {
         QList<QQuickItem*> children;
         for (int index = 0, count = QAccessibleQuickWindow::childCount(); index < count; ++index)
             if (QAccessibleInterface* made = QAccessibleQuickWindow::child(index))
